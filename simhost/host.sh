@@ -1,0 +1,116 @@
+# The simulated Windows host: a Wine prefix that plays a Windows machine,
+# with the program folder C:\QFWinPE and the host's own tools in C:\simhost.
+# Sourced by ./qf; every function works only inside the prefix it is given
+# and the build folder.
+
+QF_TEMPLATE_RECIPE=3   # raise when the template's recipe changes
+
+qf_wine_env() {
+  export WINEPREFIX="$1"
+  export WINEDEBUG=-all
+  # No Mono or Gecko installers; later stand-ins add their overrides here.
+  export WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEARCH=win64
+  unset DISPLAY
+}
+
+# A prefix made once per build folder and copied for every host.
+qf_template() {
+  local tpl="$QF_BUILD_ROOT/wine-template"
+  if [[ -f "$tpl/.recipe" && "$(cat "$tpl/.recipe")" == "$QF_TEMPLATE_RECIPE" ]]; then
+    echo "$tpl"; return 0
+  fi
+  rm -rf "$tpl" "$tpl.new"
+  mkdir -p "$QF_BUILD_ROOT"
+  (
+    qf_wine_env "$tpl.new"
+    wineboot --init >/dev/null 2>&1 || { echo "qf: wineboot failed" >&2; exit 1; }
+    # Windows exist off-screen: dialog logic runs without an X server.
+    wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d null /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine' /v Version /d win10 /f >/dev/null 2>&1
+    wineserver -w
+    local fonts="$tpl.new/drive_c/windows/Fonts"
+    mkdir -p "$fonts"
+    if [[ -d /usr/share/wine/fonts ]]; then
+      for f in /usr/share/wine/fonts/*; do ln -sf "$f" "$fonts/"; done
+    fi
+  ) || return 1
+  echo "$QF_TEMPLATE_RECIPE" > "$tpl.new/.recipe"
+  mv "$tpl.new" "$tpl"
+  echo "$tpl"
+}
+
+qf_host_conf() { cat "$1/.qfhost" 2>/dev/null; }
+qf_host_get() { sed -n "s/^$2=//p" "$1/.qfhost" 2>/dev/null; }
+
+# qf_host_new DIR WINDOWS ARCH
+qf_host_new() {
+  local dir="$1" windows="$2" arch="$3" tpl
+  case "$arch" in x86) local bdir="$QF_BUILD_ROOT/i686" ;; x64) local bdir="$QF_BUILD_ROOT/x86_64" ;;
+    *) echo "qf: --arch must be x86 or x64" >&2; return 2 ;; esac
+  qf_identity_values "$windows" >/dev/null || { echo "qf: --windows must be 7, 8.1, 10 or 11" >&2; return 2; }
+  local b32="$QF_BUILD_ROOT/i686" b64="$QF_BUILD_ROOT/x86_64"
+  for f in "$bdir/bin/QFWinPE.exe" "$b32/simhost-bin/hostrun.exe" "$b32/simhost-bin/standins/Dispo.exe" \
+           "$b64/simhost-bin/standins/Dispo64.exe"; do
+    [[ -f "$f" ]] || { echo "qf: $f is missing; run ./qf build first" >&2; return 1; }
+  done
+  tpl=$(qf_template) || return 1
+  if [[ -e "$dir" ]]; then
+    [[ -f "$dir/.qfhost" ]] || { echo "qf: $dir exists and is not a simulated host" >&2; return 1; }
+    qf_host_stop "$dir"
+    rm -rf "$dir"
+  fi
+  mkdir -p "$(dirname "$dir")"
+  cp -a "$tpl" "$dir"
+  rm -f "$dir/.recipe" "$dir/wineserver"
+  printf 'WINDOWS=%s\nARCH=%s\n' "$windows" "$arch" > "$dir/.qfhost"
+
+  local c="$dir/drive_c" pf="$dir/drive_c/QFWinPE"
+  mkdir -p "$pf/Language" "$c/simhost/standins/x86" "$c/simhost/standins/x64"
+  # The program folder: the program of the chosen architecture, its
+  # language libraries and support files, and the maker's programs.
+  cp "$bdir/bin/QFWinPE.exe" "$pf/"
+  cp "$bdir/bin/Language/"*.dll "$pf/Language/"
+  find "$bdir/bin" -maxdepth 1 -type f ! -name '*.exe' -exec cp {} "$pf/" \;
+  cp "$b32/simhost-bin/standins/"*.exe "$c/simhost/standins/x86/"
+  cp "$b64/simhost-bin/standins/"*.exe "$c/simhost/standins/x64/"
+  for p in Dispo pressel QFLauncher; do cp "$c/simhost/standins/x86/$p.exe" "$pf/"; done
+  for p in Dispo64 QFLauncher64; do cp "$c/simhost/standins/x64/$p.exe" "$pf/"; done
+  cp "$b32/simhost-bin/hostrun.exe" "$c/simhost/"
+
+  local reg="$c/simhost/identity.reg"
+  qf_identity_reg "$windows" > "$reg"
+  (
+    qf_wine_env "$dir"
+    wine regedit /S 'C:\simhost\identity.reg' >/dev/null 2>&1
+    wineserver -w
+  )
+  # regedit reports nothing; make sure the identity is really in place.
+  local build
+  build=$(qf_identity_values "$windows" | sed -n 's/^"CurrentBuildNumber"="\(.*\)"/\1/p')
+  grep -q "\"CurrentBuildNumber\"=\"$build\"" "$dir/system.reg" || {
+    echo "qf: the Windows identity could not be written into $dir" >&2; return 1; }
+}
+
+# A persistent server makes each program start take ~0.1 s instead of ~2.7 s.
+qf_host_start() {
+  ( qf_wine_env "$1"; wineserver -p >/dev/null 2>&1 || true; wine cmd /c exit >/dev/null 2>&1 || true )
+  return 0
+}
+
+qf_host_stop() {
+  ( qf_wine_env "$1"; wineserver -k >/dev/null 2>&1 || true )
+  return 0
+}
+
+# qf_host_run DIR EXE ANSWER ARGS... ; exits with the program's exit code.
+qf_host_run() {
+  local dir="$1" exe="$2" answer="$3"
+  shift 3
+  [[ -f "$dir/.qfhost" ]] || { echo "qf: $dir is not a simulated host (./qf host new $dir)" >&2; return 2; }
+  (
+    qf_wine_env "$dir"
+    exec wine 'C:\simhost\hostrun.exe' --dialogs 'C:\simhost\dialogs.log' --answer "$answer" \
+      --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@"
+  )
+}

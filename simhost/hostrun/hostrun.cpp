@@ -1,0 +1,166 @@
+// Runs a program inside the simulated host the way a user would start it,
+// and plays the user for its message boxes: each one is recorded (title and
+// text, as JSON lines) and answered with its default button. The program and
+// its children run in a job that is killed when this launcher ends, so no
+// test waits on a leftover process.
+//
+//   hostrun.exe [--dialogs FILE] [--answer default|none] [--timeout SECONDS] -- PROGRAM ARGS...
+#include <windows.h>
+
+#include <cstdio>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring QuoteArgument(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    for (size_t i = 0;; ++i) {
+        size_t slashes = 0;
+        while (i < arg.size() && arg[i] == L'\\') { ++i; ++slashes; }
+        if (i == arg.size()) { out.append(slashes * 2, L'\\'); break; }
+        if (arg[i] == L'"') { out.append(slashes * 2 + 1, L'\\'); out += L'"'; }
+        else { out.append(slashes, L'\\'); out += arg[i]; }
+    }
+    return out + L"\"";
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::string JsonString(const std::wstring& text) {
+    std::string out = "\"";
+    for (char c : Utf8(text)) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::wstring WindowText(HWND window) {
+    wchar_t buffer[4096];
+    int n = ::GetWindowTextW(window, buffer, 4096);
+    return std::wstring(buffer, n > 0 ? n : 0);
+}
+
+struct Watch {
+    HANDLE job = nullptr;
+    std::wstring dialogsPath;
+    bool answer = true;
+    std::set<HWND> handled;
+};
+
+bool InJob(Watch& watch, DWORD pid) {
+    struct {
+        JOBOBJECT_BASIC_PROCESS_ID_LIST list;
+        ULONG_PTR more[255];
+    } ids{};
+    if (!::QueryInformationJobObject(watch.job, JobObjectBasicProcessIdList, &ids, sizeof ids, nullptr)) return false;
+    for (DWORD i = 0; i < ids.list.NumberOfProcessIdsInList; ++i)
+        if (ids.list.ProcessIdList[i] == pid) return true;
+    return false;
+}
+
+BOOL CALLBACK OnWindow(HWND window, LPARAM param) {
+    Watch& watch = *reinterpret_cast<Watch*>(param);
+    if (!::IsWindowVisible(window) || watch.handled.count(window)) return TRUE;
+    wchar_t className[64];
+    if (!::GetClassNameW(window, className, 64) || std::wstring(className) != L"#32770") return TRUE;
+    HWND text = ::GetDlgItem(window, 0xFFFF);  // the text of a message box
+    if (text == nullptr) return TRUE;
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(window, &pid);
+    if (!InJob(watch, pid)) return TRUE;
+    watch.handled.insert(window);
+
+    if (!watch.dialogsPath.empty()) {
+        FILE* out = _wfopen(watch.dialogsPath.c_str(), L"ab");
+        if (out) {
+            std::string line = "{\"title\": " + JsonString(WindowText(window)) +
+                               ", \"text\": " + JsonString(WindowText(text)) + "}\n";
+            std::fwrite(line.data(), 1, line.size(), out);
+            std::fclose(out);
+        }
+    }
+    if (watch.answer) {
+        LRESULT def = ::SendMessageW(window, DM_GETDEFID, 0, 0);
+        WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
+        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    }
+    return TRUE;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Watch watch;
+    DWORD timeoutMs = 600 * 1000;
+    int i = 1;
+    for (; i < argc; ++i) {
+        std::wstring a = argv[i];
+        if (a == L"--") { ++i; break; }
+        if (a == L"--dialogs" && i + 1 < argc) watch.dialogsPath = argv[++i];
+        else if (a == L"--answer" && i + 1 < argc) watch.answer = std::wstring(argv[++i]) != L"none";
+        else if (a == L"--timeout" && i + 1 < argc) timeoutMs = static_cast<DWORD>(_wtoi(argv[++i])) * 1000;
+        else { std::fwprintf(stderr, L"hostrun: unknown option %ls\n", a.c_str()); return 125; }
+    }
+    if (i >= argc) { std::fwprintf(stderr, L"hostrun: no program given\n"); return 125; }
+
+    std::wstring commandLine;
+    for (int k = i; k < argc; ++k) {
+        if (!commandLine.empty()) commandLine += L' ';
+        commandLine += QuoteArgument(argv[k]);
+    }
+
+    watch.job = ::CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(watch.job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                          &si, &pi)) {
+        std::fwprintf(stderr, L"hostrun: cannot start %ls (error %lu)\n", argv[i], ::GetLastError());
+        return 126;
+    }
+    ::AssignProcessToJobObject(watch.job, pi.hProcess);
+    ::ResumeThread(pi.hThread);
+    ::CloseHandle(pi.hThread);
+
+    DWORD started = ::GetTickCount();
+    while (::WaitForSingleObject(pi.hProcess, 40) == WAIT_TIMEOUT) {
+        ::EnumWindows(OnWindow, reinterpret_cast<LPARAM>(&watch));
+        if (::GetTickCount() - started > timeoutMs) {
+            std::fwprintf(stderr, L"hostrun: %ls did not end within the time limit\n", argv[i]);
+            ::TerminateJobObject(watch.job, 124);
+            return 124;
+        }
+    }
+    DWORD code = 0;
+    ::GetExitCodeProcess(pi.hProcess, &code);
+    ::CloseHandle(pi.hProcess);
+    ::CloseHandle(watch.job);
+    return static_cast<int>(code);
+}

@@ -1,0 +1,19 @@
+# Debian packages the build, the tests and the simulated host need; installed
+# when missing (the machine's user is root, or has sudo).
+QF_PACKAGES=(cmake make python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+             googletest wine wine64 wine32:i386 wimtools fonts-wine)
+
+qf_ensure_packages() {
+  local missing=()
+  for p in "${QF_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [[ ${#missing[@]} -eq 0 ]] && return 0
+  echo "== installing: ${missing[*]}"
+  local sudo=""; [[ $(id -u) -eq 0 ]] || sudo=sudo
+  if [[ " ${missing[*]} " == *":i386 "* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+}

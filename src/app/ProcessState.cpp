@@ -1,0 +1,10 @@
+#include "app/ProcessState.h"
+
+namespace qf {
+
+ProcessState& Process() {
+    static ProcessState state;
+    return state;
+}
+
+}  // namespace qf

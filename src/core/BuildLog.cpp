@@ -1,0 +1,114 @@
+#include "core/BuildLog.h"
+
+#include <cwchar>
+
+#include "core/LogFormat.h"
+#include "core/ResourceText.h"
+#include "core/TextCodec.h"
+#include "core/WinHandles.h"
+#include "ui/res/TextIds.h"
+
+namespace qf {
+namespace {
+
+struct LogState {
+    std::wstring path;
+    LogSettings settings;
+};
+
+LogState& State() {
+    static LogState state;
+    return state;
+}
+
+LogTime Now() {
+    SYSTEMTIME st;
+    ::GetLocalTime(&st);
+    return LogTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
+}
+
+// One append of the whole line; a new (empty) file first gets the signature.
+void AppendLine(const std::wstring& line) {
+    const std::wstring& path = State().path;
+    if (path.empty()) return;
+    // The append holds the file for writing alone (others may read), so
+    // that two threads never write at the same moment; Wine does not make
+    // appends through separate handles atomic. A writer that finds the file
+    // busy tries again shortly.
+    UniqueHandle file;
+    for (int attempt = 0; attempt < 500 && !file; ++attempt) {
+        file.Reset(::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!file && ::GetLastError() != ERROR_SHARING_VIOLATION) break;
+        if (!file) ::Sleep(1);
+    }
+    if (!file) return;  // the line is lost; logging never fails an operation
+    std::string bytes;
+    LARGE_INTEGER size{};
+    if (::GetFileSizeEx(file.Get(), &size) && size.QuadPart == 0) bytes = "\xEF\xBB\xBF";
+    bytes += WideToUtf8(line);
+    bytes += "\r\n";
+    DWORD wrote = 0;
+    ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+}
+
+}  // namespace
+
+void BuildLog::SetPath(const std::wstring& path) { State().path = path; }
+const std::wstring& BuildLog::Path() { return State().path; }
+void BuildLog::SetSettings(const LogSettings& settings) { State().settings = settings; }
+const LogSettings& BuildLog::Settings() { return State().settings; }
+
+void BuildLog::LogLine(const std::wstring& text, int level, bool detail) {
+    const LogSettings& s = State().settings;
+    if (!s.enabled || level > s.level) return;
+    AppendLine(FormatLogLine(Now(), level, detail, text));
+}
+
+void BuildLog::LogText(UINT textNumber, bool detail) {
+    LogLine(ResourceText::Load(textNumber).Wide(), 1, detail);
+}
+
+void BuildLog::LogFormat(const wchar_t* format, int level, ...) {
+    va_list args;
+    va_start(args, level);
+    LogFormatV(format, level, args);
+    va_end(args);
+}
+
+void BuildLog::LogFormatV(const wchar_t* format, int level, va_list args) {
+    const LogSettings& s = State().settings;
+    if (!s.enabled || level > s.level) return;
+    LogLine(FormatTextV(format, args), level, false);
+}
+
+void BuildLog::LogTextWithPrefix(UINT textNumber) {
+    std::wstring line = ResourceText::Load(IDS_WARNING_PREFIX).Wide();
+    line += L' ';
+    line += ResourceText::Load(textNumber).Wide();
+    LogLine(line, 1, false);
+}
+
+std::wstring FormatText(const wchar_t* format, ...) {
+    va_list args;
+    va_start(args, format);
+    std::wstring text = FormatTextV(format, args);
+    va_end(args);
+    return text;
+}
+
+std::wstring FormatTextV(const wchar_t* format, va_list args) {
+    if (format == nullptr) return {};
+    va_list probe;
+    va_copy(probe, args);
+    int needed = _vscwprintf(format, probe);
+    va_end(probe);
+    if (needed <= 0) return {};
+    std::wstring text(static_cast<size_t>(needed) + 1, L'\0');
+    _vsnwprintf(text.data(), text.size(), format, args);
+    text.resize(static_cast<size_t>(needed));
+    return text;
+}
+
+}  // namespace qf

@@ -1,0 +1,18 @@
+// Whole-file reads and writes that never leave a target half-written.
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace qf {
+
+bool FileExists(const std::wstring& path);
+bool ReadFileBytes(HANDLE file, std::string& bytes, DWORD& error);
+bool ReadFileBytes(const std::wstring& path, std::string& bytes, DWORD& error);
+// Creates (or truncates) path and writes bytes, flushed to disk.
+bool WriteFileBytes(const std::wstring& path, const std::string& bytes, DWORD& error);
+// Puts source in place of target: a rename, so that the target holds either
+// its old or its new content; a plain copy only when the rename is refused.
+bool ReplaceWithFile(const std::wstring& source, const std::wstring& target, DWORD& error);
+
+}  // namespace qf
