@@ -37,7 +37,7 @@ echo "  exit code: $code (2: required files missing)"
 echo "  message boxes:"; show_dialogs
 
 section "Run 3: German user locale, an unknown option"
-set +e; LANG=de_DE.UTF-8 "$QF" run --host "$HOST" -- /nonsense; code=$?; set -e
+set +e; LC_ALL=de_DE.UTF-8 "$QF" run --host "$HOST" -- /nonsense; code=$?; set -e
 echo "  exit code: $code (9: invalid command line)"
 
 section "QFWinPE.log"

@@ -1,0 +1,138 @@
+"""Driving simulated Windows hosts from integration tests.
+
+A Host is a Wine prefix made by `./qf host new`, with the program folder
+C:\\QFWinPE at host.program_folder. Tests run the real QFWinPE.exe (or a host
+tool) with host.run(), then look at what a user would: the exit code, the
+log, the message boxes the program showed (answered with their default
+button and recorded by the host's launcher), and the files it wrote.
+"""
+import json
+import os
+import shutil
+import subprocess
+import unittest
+
+ROOT = os.environ.get("QF_ROOT") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+QF = os.path.join(ROOT, "qf")
+ARCH = os.environ.get("QF_HOST_ARCH", "x86")
+WORK = os.environ.get("QF_HOST_WORK") or os.path.join(
+    os.environ.get("QF_BUILD_DIR", os.path.join(ROOT, "build")), "hosts", "adhoc")
+
+
+class Result:
+    def __init__(self, code, output, dialogs):
+        self.code = code
+        self.output = output
+        self.dialogs = dialogs
+
+    def __repr__(self):
+        return "Result(code=%r, dialogs=%r, output=%r)" % (self.code, self.dialogs, self.output[-2000:])
+
+
+class Host:
+    def __init__(self, name, windows="10", arch=None):
+        self.windows = windows
+        self.arch = arch or ARCH
+        self.dir = os.path.join(WORK, name)
+        self.drive_c = os.path.join(self.dir, "drive_c")
+        self.program_folder = os.path.join(self.drive_c, "QFWinPE")
+        self._started = False
+
+    def create(self):
+        subprocess.run([QF, "host", "new", self.dir, "--windows", self.windows, "--arch", self.arch],
+                       check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([QF, "host", "start", self.dir], check=True)
+        self._started = True
+        return self
+
+    def destroy(self):
+        if self._started:
+            subprocess.run([QF, "host", "stop", self.dir], check=False)
+            self._started = False
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def __enter__(self):
+        return self.create()
+
+    def __exit__(self, *exc):
+        self.destroy()
+
+    # Running programs ---------------------------------------------------
+    def run(self, *args, exe=None, env=None, locale="en_US.UTF-8", timeout=300):
+        """Runs the program (or exe, a Windows path) with args; returns Result.
+        locale is the user's locale (Wine takes it from LC_ALL, which wins
+        over LANG when the environment already holds it)."""
+        dialogs = os.path.join(self.drive_c, "simhost", "dialogs.log")
+        if os.path.exists(dialogs):
+            os.remove(dialogs)
+        cmd = [QF, "run", "--host", self.dir]
+        if exe:
+            cmd += ["--exe", exe]
+        cmd += ["--"] + list(args)
+        full_env = dict(os.environ)
+        full_env["LC_ALL"] = full_env["LANG"] = locale
+        full_env.update(env or {})
+        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=full_env, timeout=timeout)
+        shown = []
+        if os.path.exists(dialogs):
+            with open(dialogs, encoding="utf-8") as f:
+                shown = [json.loads(line) for line in f if line.strip()]
+        return Result(p.returncode, p.stdout.decode("utf-8", "replace"), shown)
+
+    # Files of the program folder ----------------------------------------
+    def path(self, *parts):
+        return os.path.join(self.program_folder, *parts)
+
+    def read_bytes(self, *parts):
+        with open(self.path(*parts), "rb") as f:
+            return f.read()
+
+    def write_bytes(self, data, *parts):
+        target = self.path(*parts)
+        os.makedirs(os.path.dirname(target), exist_ok=True)
+        with open(target, "wb") as f:
+            f.write(data)
+
+    def remove(self, *parts):
+        os.remove(self.path(*parts))
+
+    def log_bytes(self):
+        p = self.path("QFWinPE.log")
+        return self.read_bytes("QFWinPE.log") if os.path.exists(p) else None
+
+    def log_lines(self):
+        """The log's lines without signature and line ends; [] when absent."""
+        data = self.log_bytes()
+        if data is None:
+            return []
+        if data.startswith(b"\xef\xbb\xbf"):
+            data = data[3:]
+        return data.decode("utf-8").split("\r\n")[:-1] if data else []
+
+    def log_texts(self):
+        """The text of each log line, after the time (and level) part."""
+        out = []
+        for line in self.log_lines():
+            out.append(line.split(" - ", 1)[1] if " - " in line else line)
+        return [t.split("] - ", 1)[1] if t.startswith("[") and "] - " in t else t for t in out]
+
+
+class HostTestCase(unittest.TestCase):
+    """A test class with one host for all its tests (made once: ~3 s)."""
+    windows = "10"
+    arch = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.host = Host(cls.__name__, cls.windows, cls.arch).create()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.host.destroy()
+
+    def setUp(self):
+        # Each test starts without a log of earlier tests.
+        for name in ("QFWinPE.log", "QFWinPE.ini", "DISM.log"):
+            p = self.host.path(name)
+            if os.path.exists(p):
+                os.remove(p)
