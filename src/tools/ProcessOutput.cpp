@@ -1,0 +1,10 @@
+#include "tools/ProcessOutput.h"
+
+namespace qf {
+
+ProcessOutput& LastProcessOutput() {
+    static ProcessOutput output;
+    return output;
+}
+
+}  // namespace qf
