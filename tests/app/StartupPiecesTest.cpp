@@ -27,8 +27,9 @@ HMODULE FakeLoad(const wchar_t* name) {
     fake->loaded[name]++;
     return reinterpret_cast<HMODULE>(new std::wstring(name));
 }
+INT_PTR WINAPI FakeFunction() { return 0; }
 FARPROC FakeFind(HMODULE, const char* name) {
-    return fake->missingFunctions.count(name) ? nullptr : reinterpret_cast<FARPROC>(&FakeFind);
+    return fake->missingFunctions.count(name) ? nullptr : &FakeFunction;
 }
 void FakeRelease(HMODULE module) {
     auto* name = reinterpret_cast<std::wstring*>(module);
