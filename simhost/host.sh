@@ -14,8 +14,17 @@ qf_wine_env() {
   unset DISPLAY
 }
 
-# A prefix made once per build folder and copied for every host.
+# A prefix made once per build folder and copied for every host. Tests that
+# start at the same moment wait for one another's template rather than race.
 qf_template() {
+  mkdir -p "$QF_BUILD_ROOT"
+  (
+    flock 9
+    qf_template_locked
+  ) 9>"$QF_BUILD_ROOT/.wine-template.lock"
+}
+
+qf_template_locked() {
   local tpl="$QF_BUILD_ROOT/wine-template"
   if [[ -f "$tpl/.recipe" && "$(cat "$tpl/.recipe")" == "$QF_TEMPLATE_RECIPE" ]]; then
     echo "$tpl"; return 0
