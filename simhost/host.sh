@@ -91,13 +91,19 @@ qf_host_new() {
   qf_identity_reg "$windows" > "$reg"
   (
     qf_wine_env "$dir"
-    wine regedit /S 'C:\simhost\identity.reg' >/dev/null 2>&1
+    # The 64-bit loader runs the 64-bit reg.exe; plain `wine` would start a
+    # 32-bit one whose writes land in the 32-bit view only.
+    /usr/lib/wine/wine64 reg import 'C:\simhost\identity.reg' /reg:64 >/dev/null 2>&1
+    /usr/lib/wine/wine64 reg import 'C:\simhost\identity.reg' /reg:32 >/dev/null 2>&1
     wineserver -w
   )
-  # regedit reports nothing; make sure the identity is really in place.
+  # Make sure the identity really is in place, in both views.
   local build
   build=$(qf_identity_values "$windows" | sed -n 's/^"CurrentBuildNumber"="\(.*\)"/\1/p')
-  grep -q "\"CurrentBuildNumber\"=\"$build\"" "$dir/system.reg" || {
+  local views
+  views=$(grep -A8 -E '^\[Software\\\\(Wow6432Node\\\\)?Microsoft\\\\Windows NT\\\\CurrentVersion\]' "$dir/system.reg" |
+          grep -c "^\"CurrentBuildNumber\"=\"$build\"")
+  [[ "$views" == 2 ]] || {
     echo "qf: the Windows identity could not be written into $dir" >&2; return 1; }
 }
 

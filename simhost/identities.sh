@@ -69,13 +69,13 @@ qf_identity_wine_version() {
   esac
 }
 
-# The whole .reg file for an identity, both registry views.
+# The whole .reg file for an identity. The host script imports it into both
+# registry views (reg import /reg:64 and /reg:32).
 qf_identity_reg() {
   local values wine
   values=$(qf_identity_values "$1") || return 1
   wine=$(qf_identity_wine_version "$1")
   printf 'Windows Registry Editor Version 5.00\r\n\r\n'
   printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion]\r\n%s\r\n\r\n' "$values"
-  printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Wow6432Node\\Microsoft\\Windows NT\\CurrentVersion]\r\n%s\r\n\r\n' "$values"
   printf '[HKEY_CURRENT_USER\\Software\\Wine]\r\n"Version"="%s"\r\n\r\n' "$wine"
 }
