@@ -1,5 +1,6 @@
-// The [General] group and the few [Paths] values that start-up needs before
-// the log is open.
+// The settings that live in memory from start-up to shutdown: the [General]
+// group (but the keys that their users read when they need them) and [Paths]
+// Source. Start-up needs them before the log is open.
 #pragma once
 #include <string>
 
@@ -7,14 +8,39 @@
 
 namespace qf {
 
+class SettingsFile;
+
 struct GeneralSettings {
-    LogSettings log;
-    bool dismLogReset = true;
+    LogSettings log;  // Log, LogReset, LogLevel
+    bool ignoreWarnings = false;
+    bool noUsbLimit = false;
+    bool win7PeUsb3 = false;
+    bool skipWinREStatusCheck = false;
+    bool bootWimPromptRestart = false;
+    bool bootWimForceRestart = false;
+    bool bootWimIgnoreDrvType = false;
+    bool bootWimMatchDrvLetters = false;
+    bool useDismApi = false;
+    int dismControl = 0;  // with 0x10 added when ConsoleOpts has bit 0
+    bool dismSaveLog = false;
+    bool dismLogReset = false;
+    int dismLogLevel = 0;
+    int consoleOpts = 0;
+    std::wstring tempPath;  // "X:..." without a trailing "\", or empty
+    std::wstring source;    // [Paths] Source
 };
 
+// The values of a settings file without the group.
+GeneralSettings DefaultGeneralSettings();
+
+// The process-wide values; the defaults until the first load.
 GeneralSettings& General();
 
-// Reads the group from the settings file; missing values keep their defaults.
-void LoadGeneralSettings(const std::wstring& settingsPath);
+// Reads the in-memory keys. A file that cannot be opened keeps the values in
+// memory; in a file that is read, a missing or bad value gives its default.
+// Returns whether the file was read. The log takes its new settings at once.
+bool LoadGeneralSettings(const std::wstring& settingsPath);
+// The values a readable file gives (pure of the process-wide state).
+void ReadGeneralSettings(SettingsFile& file, GeneralSettings& settings);
 
 }  // namespace qf

@@ -48,10 +48,7 @@ void OpenLog() {
     p.dismLogPath = p.programFolder + L"\\DISM.log";
     if (g.dismLogReset) ::DeleteFileW(p.dismLogPath.c_str());
     p.logPath = FormatText(L"%s\\QFWinPE.log", p.programFolder.c_str());
-    if (g.log.reset) ::DeleteFileW(p.logPath.c_str());
-    BuildLog::SetPath(p.logPath);
-    BuildLog::SetSettings(g.log);
-    ConvertTextFile(p.logPath, FileEncoding::Utf8Bom);
+    BuildLog::Open(p.logPath, g.log);  // LogReset, then the UTF-8 conversion
 }
 
 std::wstring ExpandSystemRoot() {

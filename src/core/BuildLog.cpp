@@ -4,8 +4,10 @@
 
 #include "core/LogFormat.h"
 #include "core/ResourceText.h"
+#include "core/SettingsFile.h"
 #include "core/TextCodec.h"
 #include "core/WinHandles.h"
+#include "tools/ProcessOutput.h"
 #include "ui/res/TextIds.h"
 
 namespace qf {
@@ -27,8 +29,8 @@ LogTime Now() {
     return LogTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
-// One append of the whole line; a new (empty) file first gets the signature.
-void AppendLine(const std::wstring& line) {
+// One append of whole lines; a new (empty) file first gets the signature.
+void AppendLines(const std::vector<std::wstring>& lines) {
     const std::wstring& path = State().path;
     if (path.empty()) return;
     // The append holds the file for writing alone (others may read), so
@@ -47,8 +49,10 @@ void AppendLine(const std::wstring& line) {
     std::string bytes;
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(file.Get(), &size) && size.QuadPart == 0) bytes = "\xEF\xBB\xBF";
-    bytes += WideToUtf8(line);
-    bytes += "\r\n";
+    for (const std::wstring& line : lines) {
+        bytes += WideToUtf8(line);
+        bytes += "\r\n";
+    }
     DWORD wrote = 0;
     ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
 }
@@ -57,13 +61,34 @@ void AppendLine(const std::wstring& line) {
 
 void BuildLog::SetPath(const std::wstring& path) { State().path = path; }
 const std::wstring& BuildLog::Path() { return State().path; }
-void BuildLog::SetSettings(const LogSettings& settings) { State().settings = settings; }
+void BuildLog::SetSettings(const LogSettings& settings) {
+    LogState& state = State();
+    const bool switchedOn = settings.enabled && !state.settings.enabled;
+    state.settings = settings;
+    // A log left unconverted while Log was off is converted before its first line.
+    if (switchedOn && !state.path.empty()) ConvertTextFile(state.path, FileEncoding::Utf8Bom);
+}
 const LogSettings& BuildLog::Settings() { return State().settings; }
+
+void BuildLog::Open(const std::wstring& path, const LogSettings& settings) {
+    if (settings.reset) ::DeleteFileW(path.c_str());
+    LogState& state = State();
+    state.path = path;
+    state.settings = settings;
+    if (settings.enabled) ConvertTextFile(path, FileEncoding::Utf8Bom);
+}
 
 void BuildLog::LogLine(const std::wstring& text, int level, bool detail) {
     const LogSettings& s = State().settings;
     if (!s.enabled || level > s.level) return;
-    AppendLine(FormatLogLine(Now(), level, detail, text));
+    AppendLines({FormatLogLine(Now(), level, detail, text)});
+}
+
+void BuildLog::LogOutputLines() {
+    if (!State().settings.enabled) return;
+    std::vector<std::wstring> lines = FormatOutputLines(Now(), LastProcessOutput().lines);
+    // One append for the whole list keeps a program's output together.
+    if (!lines.empty()) AppendLines(lines);
 }
 
 void BuildLog::LogText(UINT textNumber, bool detail) {

@@ -21,6 +21,11 @@ public:
     static const std::wstring& Path();
     static void SetSettings(const LogSettings& settings);
     static const LogSettings& Settings();
+    // Start-up: takes the path and settings, deletes the log when LogReset
+    // is on and converts an existing log to UTF-8 with signature, so that new
+    // lines never follow text in another encoding. With Log off the file is
+    // left as it is (it is converted when Log is switched on later).
+    static void Open(const std::wstring& path, const LogSettings& settings);
 
     static void LogLine(const std::wstring& text, int level = 1, bool detail = false);
     static void LogText(UINT textNumber, bool detail = false);
@@ -28,6 +33,9 @@ public:
     static void LogFormatV(const wchar_t* format, int level, va_list args);
     // "Warning: <text>" for warnings whose text has no "Warning:" form.
     static void LogTextWithPrefix(UINT textNumber);
+    // The non-empty output lines of the last child process as detail lines
+    // under one time stamp, whatever LogLevel says.
+    static void LogOutputLines();
 };
 
 // printf-style formatting into a string of exactly the needed length.

@@ -28,4 +28,12 @@ std::wstring FormatLogLine(const LogTime& time, int level, bool detail, std::wst
 
 std::wstring FormatLogTimePrefix(const LogTime& time) { return TimeText(time) + L" - "; }
 
+std::vector<std::wstring> FormatOutputLines(const LogTime& time, const std::vector<std::wstring>& lines) {
+    std::vector<std::wstring> formatted;
+    const std::wstring prefix = FormatLogTimePrefix(time) + kDetailIndent;
+    for (const std::wstring& line : lines)
+        if (!line.empty()) formatted.push_back(prefix + line);
+    return formatted;
+}
+
 }  // namespace qf

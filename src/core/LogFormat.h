@@ -2,6 +2,7 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qf {
 
@@ -15,5 +16,7 @@ constexpr const wchar_t* kDetailIndent = L"  | ";
 std::wstring FormatLogLine(const LogTime& time, int level, bool detail, std::wstring_view text);
 // "<time> - " as the output lines of child processes carry it.
 std::wstring FormatLogTimePrefix(const LogTime& time);
+// "<time> -   | line" for each non-empty output line, without line ends.
+std::vector<std::wstring> FormatOutputLines(const LogTime& time, const std::vector<std::wstring>& lines);
 
 }  // namespace qf

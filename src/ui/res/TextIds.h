@@ -29,3 +29,11 @@
 #define IDS_WARNING_PREFIX            124  // "Warning:"
 #define IDS_ERROR_PREFIX              125  // "Error:"
 #define IDS_INFO_PREFIX               126  // "Info:"
+// Log and program settings (150-249)
+#define IDS_CREATING_SETTINGS_FILE    150
+#define IDS_IMPORTING_SAVED_SETTINGS  151
+#define IDS_FMT_FILE_COPIED_TO_CONFIG 152
+#define IDS_FMT_IMPORTING_SCRIPT      153
+#define IDS_IMPORTING_SAVED_LAUNCHER  154
+#define IDS_IMPORTING_SAVED_STARTNET  155
+#define IDS_DPI_USE_DEFAULT           156
