@@ -57,7 +57,7 @@ constexpr std::array<LauncherKey, 6> kMenuItemKeys{{
     {L"WorkingDir", true}, {L"Parameters", true}, {L"Icon", true},
 }};
 
-// A menu count far beyond any real menu would keep start-up busy for hours.
+// A menu count far beyond any real menu would keep start-up busy.
 constexpr int kMaxMenuItems = 999;
 
 std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
@@ -76,6 +76,24 @@ bool WriteTextFile(const std::wstring& path, const std::string& bytes) {
     return ok;
 }
 
+// Section names of an INI file's text, compared without case.
+bool HasSection(const std::vector<std::wstring>& lines, const std::wstring& name) {
+    for (const std::wstring& line : lines) {
+        IniLine parsed = ParseIniLine(line);
+        if (parsed.kind == IniLine::Kind::Section && NamesEqual(parsed.name, name)) return true;
+    }
+    return false;
+}
+
+std::vector<std::wstring> FileLines(const std::wstring& path) {
+    std::string bytes;
+    DWORD error = 0;
+    if (!ReadFileBytes(path, bytes, error)) return {};
+    FileEncoding encoding = DetectEncoding(std::string_view(bytes).substr(0, 4));
+    if (encoding == FileEncoding::Unsupported) return {};
+    return SplitLines(DecodeFileText(bytes, encoding));
+}
+
 void ImportLauncherSettings(SettingsFile& saved, const ProgramPaths& paths) {
     BuildLog::LogText(IDS_IMPORTING_SAVED_LAUNCHER);
     const std::wstring launcherPath = InFolder(paths.configFolder, kLauncherName);
@@ -92,8 +110,11 @@ void ImportLauncherSettings(SettingsFile& saved, const ProgramPaths& paths) {
     int count = 0;
     if (!ParseSettingNumber(itemCount, count)) count = 0;
     if (count > kMaxMenuItems) count = kMaxMenuItems;
+    // Items that the saved file does not hold are not made up as empty ones.
+    const std::vector<std::wstring> savedLines = FileLines(saved.Path());
     for (int i = 1; i <= count; ++i) {
         const std::wstring from = FormatText(L"QFLauncher_Menu_Item_%d", i);
+        if (!HasSection(savedLines, from)) continue;
         const std::wstring to = FormatText(L"Menu_Item_%d", i);
         for (const LauncherKey& k : kMenuItemKeys) CopyValue(saved, from, k.key, launcher, to, k.key, k.writeEmpty);
     }
