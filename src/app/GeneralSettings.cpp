@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "app/ProcessState.h"
 #include "app/SettingsSchema.h"
 #include "core/SettingsFile.h"
 
@@ -77,5 +78,7 @@ bool LoadGeneralSettings(const std::wstring& settingsPath) {
     BuildLog::SetSettings(General().log);
     return read;
 }
+
+bool LoadGeneralSettings() { return LoadGeneralSettings(Process().paths.settingsPath); }
 
 }  // namespace qf

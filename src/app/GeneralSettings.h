@@ -40,6 +40,9 @@ GeneralSettings& General();
 // memory; in a file that is read, a missing or bad value gives its default.
 // Returns whether the file was read. The log takes its new settings at once.
 bool LoadGeneralSettings(const std::wstring& settingsPath);
+// The same for the program's QFWinPE.ini: after the settings sheet closed and
+// after the file was edited by hand.
+bool LoadGeneralSettings();
 // The values a readable file gives (pure of the process-wide state).
 void ReadGeneralSettings(SettingsFile& file, GeneralSettings& settings);
 
