@@ -86,6 +86,7 @@ qf_host_new() {
   for p in Dispo pressel QFLauncher; do cp "$c/simhost/standins/x86/$p.exe" "$pf/"; done
   for p in Dispo64 QFLauncher64; do cp "$c/simhost/standins/x64/$p.exe" "$pf/"; done
   cp "$b32/simhost-bin/hostrun.exe" "$c/simhost/"
+  qf_host_winre "$dir" "$windows" "${4:-active}" || return 1
 
   local reg="$c/simhost/identity.reg"
   qf_identity_reg "$windows" > "$reg"
@@ -105,6 +106,25 @@ qf_host_new() {
           grep -c "^\"CurrentBuildNumber\"=\"$build\"")
   [[ "$views" == 2 ]] || {
     echo "qf: the Windows identity could not be written into $dir" >&2; return 1; }
+}
+
+# qf_host_winre DIR WINDOWS MODE: the host's bcdedit (64-bit, System32 only,
+# as on 64-bit Windows), its boot configuration and its installed WinRE:
+# active/ntdevice C:\Recovery\WindowsRE\Winre.wim named by the recovery
+# entry (ntdevice: as \Device\HarddiskVolume1), disabled: no recovery entry
+# and the file in Windows\System32\Recovery, missing: no file anywhere.
+qf_host_winre() {
+  local dir="$1" windows="$2" mode="$3" c="$1/drive_c" wim
+  case "$mode" in active|ntdevice|disabled|missing) ;;
+    *) echo "qf: --winre must be active, ntdevice, disabled or missing" >&2; return 2 ;; esac
+  cp "$QF_BUILD_ROOT/x86_64/simhost-bin/bcdedit.exe" "$c/windows/system32/" || return 1
+  python3 "$QF_ROOT/simhost/bcdedit/bcdstore.py" seed "$c/simhost/bcdstore.ini" "$windows" --winre "$mode" || return 1
+  wim=$(python3 "$QF_ROOT/simhost/fixtures/wimfixtures.py" "$QF_BUILD_ROOT" --host-winre "$windows") || return 1
+  case "$mode" in
+    active|ntdevice) mkdir -p "$c/Recovery/WindowsRE"; cp "$wim" "$c/Recovery/WindowsRE/Winre.wim" ;;
+    disabled) mkdir -p "$c/windows/system32/Recovery"; cp "$wim" "$c/windows/system32/Recovery/Winre.wim" ;;
+  esac
+  echo "WINRE=$mode" >> "$dir/.qfhost"
 }
 
 # A persistent server makes each program start take ~0.1 s instead of ~2.7 s.

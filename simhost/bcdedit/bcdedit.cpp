@@ -1,0 +1,542 @@
+// The simulated host's bcdedit.exe. It keeps the boot configuration data in
+// a text store (C:\simhost\bcdstore.ini, seeded per host identity by the host
+// script, or the file named by /store) and prints entries the way the real
+// tool does: a title line, a line of dashes, then one line per element with
+// the name from column 0 and the value from column 24.
+//
+// Commands: /enum [all|active|{id}] [/v], /create [{id}] [/d TEXT]
+// [/application osloader|/device], /set {id} ELEMENT VALUE, /delete {id},
+// /deletevalue {id} ELEMENT, /bootsequence|/displayorder {id}...
+// [/addfirst|/addlast|/remove], each optionally after /store FILE.
+//
+// Every run is appended to C:\simhost\calls.log. A host setting makes a run
+// fail the way the real tool fails: HKCU\Software\QFSimHost\Fail, value
+// "bcdedit", text "OPERATION:CODE" (operation enum, create, set, delete,
+// deletevalue, bootsequence, displayorder or *; CODE the exit code), which
+// prints "The boot configuration data store could not be opened." and
+// "Access is denied.".
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr wchar_t kDefaultStore[] = L"C:\\simhost\\bcdstore.ini";
+constexpr wchar_t kCallLog[] = L"C:\\simhost\\calls.log";
+
+struct Element {
+    std::wstring name;
+    std::vector<std::wstring> values;  // several for lists (displayorder ...)
+};
+
+struct Entry {
+    std::wstring id;    // {guid}, lower case
+    std::wstring type;  // bootmgr, osloader, device, resume, memdiag, settings
+    std::wstring title; // for settings objects
+    std::vector<Element> elements;
+
+    Element* Find(const std::wstring& name) {
+        for (Element& e : elements)
+            if (e.name == name) return &e;
+        return nullptr;
+    }
+};
+
+struct Store {
+    std::wstring current;  // the running system's loader
+    unsigned nextId = 1;
+    std::vector<Entry> entries;
+};
+
+struct WellKnown {
+    const wchar_t* alias;
+    const wchar_t* guid;
+};
+constexpr WellKnown kWellKnown[] = {
+    {L"{bootmgr}", L"{9dea862c-5cdd-4e70-acc1-f32b344d4795}"},
+    {L"{fwbootmgr}", L"{a5a30fa2-3d06-4e9f-b5f4-a01df9d1fcba}"},
+    {L"{memdiag}", L"{b2721d73-1db4-4c62-bf78-c548a880142d}"},
+    {L"{ntldr}", L"{466f5a88-0af2-4f76-9038-095b170dc21c}"},
+    {L"{ramdiskoptions}", L"{ae5534e0-a924-466c-b836-758539a3ee3a}"},
+    {L"{globalsettings}", L"{7ea2e1ac-2e61-4728-aaa3-896d9d0a9f0e}"},
+    {L"{bootloadersettings}", L"{6efb52bf-1766-41db-a6b3-0ee5eff72bd5}"},
+    {L"{resumeloadersettings}", L"{1afa9c49-16ab-4a5c-901b-212802da9460}"},
+    {L"{hypervisorsettings}", L"{7ff607e0-4395-11db-b0de-0800200c9a66}"},
+    {L"{dbgsettings}", L"{4636856e-540f-4170-a130-a84776f4c654}"},
+    {L"{emssettings}", L"{0ce4991b-e6b3-4b16-b23c-5e0d9250e5d9}"},
+    {L"{badmemory}", L"{5189b25c-5558-4bf2-bca4-289b11bd29e2}"},
+};
+
+// Elements the stand-in accepts in /set, /deletevalue.
+constexpr const wchar_t* kKnownElements[] = {
+    L"description", L"device", L"osdevice", L"path", L"systemroot", L"detecthal", L"winpe", L"bootmenupolicy",
+    L"locale", L"inherit", L"nx", L"recoverysequence", L"recoveryenabled", L"displaymessage",
+    L"displaymessageoverride", L"timeout", L"default", L"displayorder", L"toolsdisplayorder", L"bootsequence",
+    L"resumeobject", L"allowedinmemorysettings", L"ramdisksdidevice", L"ramdisksdipath", L"bootstatuspolicy",
+    L"bootems", L"isolatedcontext", L"flightsigning", L"testsigning", L"hypervisorlaunchtype",
+};
+constexpr const wchar_t* kBooleanElements[] = {L"detecthal", L"winpe", L"recoveryenabled", L"bootems",
+                                               L"isolatedcontext", L"flightsigning", L"testsigning"};
+
+bool IsList(const std::wstring& name) {
+    return name == L"displayorder" || name == L"bootsequence" || name == L"toolsdisplayorder";
+}
+
+std::wstring Lower(std::wstring s) {
+    for (wchar_t& c : s)
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    return s;
+}
+
+std::string Utf8(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+std::wstring Wide(const std::string& text) {
+    if (text.empty()) return {};
+    int n = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+    return out;
+}
+
+std::string output;
+void Say(const std::wstring& line) { output += Utf8(line) + "\r\n"; }
+void Flush() {
+    DWORD written = 0;
+    if (!output.empty())
+        ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), output.data(), static_cast<DWORD>(output.size()), &written, nullptr);
+    output.clear();
+}
+
+bool ReadText(const std::wstring& path, std::string& bytes) {
+    HANDLE f = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    char buffer[8192];
+    DWORD got = 0;
+    while (::ReadFile(f, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    ::CloseHandle(f);
+    return true;
+}
+
+bool WriteText(const std::wstring& path, const std::string& bytes) {
+    std::wstring temp = path + L".tmp";
+    HANDLE f = ::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = ::WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) && written == bytes.size();
+    ::CloseHandle(f);
+    return ok && ::MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+std::vector<std::wstring> Split(const std::wstring& text, wchar_t separator) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (;;) {
+        size_t at = text.find(separator, start);
+        parts.push_back(text.substr(start, at - start));
+        if (at == std::wstring::npos) break;
+        start = at + 1;
+    }
+    return parts;
+}
+
+// The store file: "current=", "nextid=", then one [{guid}] section per entry
+// with type=, optional title= and one NAME=VALUE line per element (lists
+// joined with ";").
+bool LoadStore(const std::wstring& path, Store& store) {
+    std::string bytes;
+    if (!ReadText(path, bytes)) return false;
+    Entry* entry = nullptr;
+    for (std::wstring line : Split(Wide(bytes), L'\n')) {
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        if (line.empty() || line[0] == L';' || line[0] == L'#') continue;
+        if (line[0] == L'[') {
+            store.entries.push_back(Entry{Lower(line.substr(1, line.find(L']') - 1)), L"", L"", {}});
+            entry = &store.entries.back();
+            continue;
+        }
+        size_t eq = line.find(L'=');
+        if (eq == std::wstring::npos) continue;
+        std::wstring key = Lower(line.substr(0, eq)), value = line.substr(eq + 1);
+        if (!entry) {
+            if (key == L"current") store.current = Lower(value);
+            else if (key == L"nextid") store.nextId = static_cast<unsigned>(_wtoi(value.c_str()));
+            continue;
+        }
+        if (key == L"type") entry->type = value;
+        else if (key == L"title") entry->title = value;
+        else if (!IsList(key)) entry->elements.push_back(Element{key, {value}});
+        else if (!value.empty()) entry->elements.push_back(Element{key, Split(value, L';')});
+    }
+    return true;
+}
+
+bool SaveStore(const std::wstring& path, const Store& store) {
+    std::wstring text = L"; Boot configuration data of the simulated host (bcdedit stand-in)\r\n";
+    text += L"current=" + store.current + L"\r\nnextid=" + std::to_wstring(store.nextId) + L"\r\n";
+    for (const Entry& e : store.entries) {
+        text += L"\r\n[" + e.id + L"]\r\ntype=" + e.type + L"\r\n";
+        if (!e.title.empty()) text += L"title=" + e.title + L"\r\n";
+        for (const Element& el : e.elements) {
+            std::wstring joined;
+            for (size_t i = 0; i < el.values.size(); ++i) joined += (i ? L";" : L"") + el.values[i];
+            text += el.name + L"=" + joined + L"\r\n";
+        }
+    }
+    return WriteText(path, Utf8(text));
+}
+
+// {bootmgr}, {current}, {default} or a {guid}, as the GUID of the store.
+std::wstring Resolve(const Store& store, const std::wstring& text) {
+    std::wstring id = Lower(text);
+    if (id == L"{current}") return store.current;
+    for (const WellKnown& w : kWellKnown)
+        if (id == w.alias) return w.guid;
+    if (id == L"{default}") {
+        for (const Entry& e : store.entries)
+            if (e.type == L"bootmgr")
+                for (const Element& el : e.elements)
+                    if (el.name == L"default" && !el.values.empty()) return Lower(el.values[0]);
+        return {};
+    }
+    return id;
+}
+
+// What /enum prints for a GUID: its alias unless verbose.
+std::wstring Display(const Store& store, const std::wstring& value, bool verbose) {
+    if (verbose || value.size() != 38 || value[0] != L'{') return value;
+    std::wstring id = Lower(value);
+    if (id == store.current) return L"{current}";
+    for (const WellKnown& w : kWellKnown)
+        if (id == w.guid) return w.alias;
+    return value;
+}
+
+// GUIDs inside a device value (ramdisk=[...]...,{guid}) are shown as aliases too.
+std::wstring DisplayValue(const Store& store, const std::wstring& value, bool verbose) {
+    size_t brace = value.rfind(L",{");
+    if (brace != std::wstring::npos && value.size() - brace - 1 == 38)
+        return value.substr(0, brace + 1) + Display(store, value.substr(brace + 1), verbose);
+    return Display(store, value, verbose);
+}
+
+Entry* FindEntry(Store& store, const std::wstring& guid) {
+    for (Entry& e : store.entries)
+        if (e.id == guid) return &e;
+    return nullptr;
+}
+
+std::wstring TitleOf(const Entry& e) {
+    if (!e.title.empty()) return e.title;
+    if (e.type == L"bootmgr") return L"Windows Boot Manager";
+    if (e.type == L"fwbootmgr") return L"Firmware Boot Manager";
+    if (e.type == L"osloader") return L"Windows Boot Loader";
+    if (e.type == L"device") return L"Device options";
+    if (e.type == L"resume") return L"Resume from Hibernate";
+    if (e.type == L"memdiag") return L"Windows Memory Tester";
+    return L"Settings";
+}
+
+void PrintEntry(const Store& store, const Entry& e, bool verbose) {
+    std::wstring title = TitleOf(e);
+    Say(L"");
+    Say(title);
+    Say(std::wstring(title.size(), L'-'));
+    auto line = [](const std::wstring& name, const std::wstring& value) {
+        std::wstring padded = name;
+        if (padded.size() < 24) padded.resize(24, L' ');
+        else padded += L' ';
+        Say(padded + value);
+    };
+    line(L"identifier", Display(store, e.id, verbose));
+    for (const Element& el : e.elements) {
+        for (size_t i = 0; i < el.values.size(); ++i)
+            line(i == 0 ? el.name : L"", DisplayValue(store, el.values[i], verbose));
+    }
+}
+
+void Fail(const std::wstring& first, const std::wstring& second) {
+    Say(first);
+    if (!second.empty()) Say(second);
+}
+
+constexpr int kFailed = 1;
+
+int BadCommand() {
+    Fail(L"The parameter is incorrect.", L"Run \"bcdedit /?\" for command line assistance.");
+    return kFailed;
+}
+
+int EntryMissing() {
+    Fail(L"An error occurred while attempting to reference the specified entry.",
+         L"The system cannot find the file specified.");
+    return kFailed;
+}
+
+bool IsKnownElement(const std::wstring& name) {
+    for (const wchar_t* k : kKnownElements)
+        if (name == k) return true;
+    return false;
+}
+
+std::wstring NormaliseValue(const std::wstring& name, const std::wstring& value) {
+    for (const wchar_t* b : kBooleanElements) {
+        if (name != b) continue;
+        std::wstring v = Lower(value);
+        if (v == L"yes" || v == L"on" || v == L"true" || v == L"1") return L"Yes";
+        if (v == L"no" || v == L"off" || v == L"false" || v == L"0") return L"No";
+        return {};
+    }
+    return value;
+}
+
+bool InjectedFailure(const std::wstring& operation, int& code) {
+    wchar_t text[256];
+    DWORD size = sizeof text;
+    if (::RegGetValueW(HKEY_CURRENT_USER, L"Software\\QFSimHost\\Fail", L"bcdedit", RRF_RT_REG_SZ, nullptr, text,
+                       &size) != ERROR_SUCCESS)
+        return false;
+    std::wstring rule = Lower(text);
+    size_t colon = rule.find(L':');
+    std::wstring op = rule.substr(0, colon);
+    if (op != L"*" && op != operation) return false;
+    code = colon == std::wstring::npos ? kFailed : _wtoi(rule.c_str() + colon + 1);
+    return true;
+}
+
+void RecordCall() {
+    FILE* log = _wfopen(kCallLog, L"ab");
+    if (!log) return;
+    std::string line = Utf8(std::wstring(L"bcdedit\t") + ::GetCommandLineW() + L"\r\n");
+    std::fwrite(line.data(), 1, line.size(), log);
+    std::fclose(log);
+}
+
+int Enumerate(Store& store, const std::vector<std::wstring>& args) {
+    bool verbose = false;
+    std::wstring what = L"active";
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (Lower(args[i]) == L"/v") verbose = true;
+        else what = Lower(args[i]);
+    }
+    std::vector<const Entry*> shown;
+    if (what == L"all") {
+        for (const Entry& e : store.entries) shown.push_back(&e);
+    } else if (what == L"active") {
+        for (Entry& e : store.entries) {
+            if (e.type != L"bootmgr") continue;
+            shown.push_back(&e);
+            if (Element* order = e.Find(L"displayorder"))
+                for (const std::wstring& id : order->values)
+                    if (Entry* loader = FindEntry(store, Lower(id))) shown.push_back(loader);
+        }
+    } else if (what == L"osloader" || what == L"bootmgr" || what == L"device" || what == L"resume") {
+        for (const Entry& e : store.entries)
+            if (e.type == what) shown.push_back(&e);
+    } else if (!what.empty() && what[0] == L'{') {
+        if (Entry* e = FindEntry(store, Resolve(store, what))) shown.push_back(e);
+    } else {
+        return BadCommand();
+    }
+    if (shown.empty()) {
+        Say(L"There are no matching objects or the store is empty.");
+        return 0;
+    }
+    for (const Entry* e : shown) PrintEntry(store, *e, verbose);
+    return 0;
+}
+
+int Create(Store& store, const std::vector<std::wstring>& args) {
+    std::wstring id, description, type;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::wstring a = Lower(args[i]);
+        if (a == L"/d" && i + 1 < args.size()) description = args[++i];
+        else if (a == L"/application" && i + 1 < args.size()) {
+            type = Lower(args[++i]);
+            if (type != L"osloader" && type != L"bootsector" && type != L"resume" && type != L"startup") return BadCommand();
+        } else if (a == L"/device") type = L"device";
+        else if (!a.empty() && a[0] == L'{') id = Resolve(store, a);
+        else return BadCommand();
+    }
+    if (type.empty() && id.empty()) return BadCommand();
+    if (id.empty()) {
+        wchar_t guid[40];
+        swprintf(guid, 40, L"{5e1f%04x-bcd0-4000-8000-00000000%04x}", store.nextId, store.nextId);
+        ++store.nextId;
+        id = guid;
+    }
+    if (FindEntry(store, id)) {
+        Fail(L"An error occurred while attempting to create the specified entry.", L"Cannot create a file when that file already exists.");
+        return kFailed;
+    }
+    Entry e{id, type.empty() ? L"device" : type, L"", {}};
+    if (!description.empty()) e.elements.push_back(Element{L"description", {description}});
+    store.entries.push_back(e);
+    Say(L"The entry " + id + L" was successfully created.");
+    return 0;
+}
+
+int Set(Store& store, const std::vector<std::wstring>& args) {
+    if (args.size() < 4) return BadCommand();
+    Entry* e = FindEntry(store, Resolve(store, args[1]));
+    if (!e) return EntryMissing();
+    std::wstring name = Lower(args[2]);
+    std::wstring value = args[3];
+    for (size_t i = 4; i < args.size(); ++i) value += L" " + args[i];
+    if (!IsKnownElement(name)) {
+        Fail(L"The element data type specified is not recognized, or does not apply to the specified entry.",
+             L"Run \"bcdedit /?\" for command line assistance.");
+        Say(L"Element not found.");
+        return kFailed;
+    }
+    std::wstring normal = NormaliseValue(name, value);
+    if (normal.empty()) {
+        Fail(L"An error occurred while attempting to set the element data.", L"The parameter is incorrect.");
+        return kFailed;
+    }
+    std::vector<std::wstring> values = IsList(name) ? Split(normal, L';') : std::vector<std::wstring>{normal};
+    if (Element* el = e->Find(name)) el->values = values;
+    else e->elements.push_back(Element{name, values});
+    Say(L"The operation completed successfully.");
+    return 0;
+}
+
+int Delete(Store& store, const std::vector<std::wstring>& args) {
+    if (args.size() < 2) return BadCommand();
+    std::wstring id = Resolve(store, args[1]);
+    for (size_t i = 0; i < store.entries.size(); ++i) {
+        if (store.entries[i].id != id) continue;
+        store.entries.erase(store.entries.begin() + static_cast<long>(i));
+        // The boot manager's lists no longer name a deleted entry; a list
+        // left empty goes.
+        for (Entry& e : store.entries) {
+            for (Element& el : e.elements)
+                for (size_t k = el.values.size(); k-- > 0;)
+                    if (IsList(el.name) && Lower(el.values[k]) == id)
+                        el.values.erase(el.values.begin() + static_cast<long>(k));
+            for (size_t k = e.elements.size(); k-- > 0;)
+                if (IsList(e.elements[k].name) && e.elements[k].values.empty())
+                    e.elements.erase(e.elements.begin() + static_cast<long>(k));
+        }
+        Say(L"The operation completed successfully.");
+        return 0;
+    }
+    return EntryMissing();
+}
+
+int DeleteValue(Store& store, const std::vector<std::wstring>& args) {
+    if (args.size() < 3) return BadCommand();
+    Entry* e = FindEntry(store, Resolve(store, args[1]));
+    if (!e) return EntryMissing();
+    std::wstring name = Lower(args[2]);
+    for (size_t i = 0; i < e->elements.size(); ++i) {
+        if (e->elements[i].name != name) continue;
+        e->elements.erase(e->elements.begin() + static_cast<long>(i));
+        Say(L"The operation completed successfully.");
+        return 0;
+    }
+    Fail(L"An error occurred while attempting to delete the specified data element.", L"Element not found.");
+    return kFailed;
+}
+
+// /bootsequence and /displayorder: lists of the boot manager.
+int ChangeList(Store& store, const std::vector<std::wstring>& args, const std::wstring& name) {
+    std::vector<std::wstring> ids;
+    std::wstring mode;
+    for (size_t i = 1; i < args.size(); ++i) {
+        std::wstring a = Lower(args[i]);
+        if (a == L"/addfirst" || a == L"/addlast" || a == L"/remove") mode = a;
+        else if (!a.empty() && a[0] == L'{') ids.push_back(Resolve(store, a));
+        else return BadCommand();
+    }
+    if (ids.empty()) return BadCommand();
+    Entry* manager = FindEntry(store, Resolve(store, L"{bootmgr}"));
+    if (!manager) return EntryMissing();
+    for (const std::wstring& id : ids)
+        if (!FindEntry(store, id)) return EntryMissing();
+    Element* list = manager->Find(name);
+    if (!list) {
+        manager->elements.push_back(Element{name, {}});
+        list = &manager->elements.back();
+    }
+    auto drop = [&](const std::wstring& id) {
+        for (size_t k = list->values.size(); k-- > 0;)
+            if (Lower(list->values[k]) == id) list->values.erase(list->values.begin() + static_cast<long>(k));
+    };
+    if (mode.empty()) {
+        list->values = ids;
+    } else if (mode == L"/remove") {
+        for (const std::wstring& id : ids) drop(id);
+    } else {
+        for (const std::wstring& id : ids) drop(id);
+        list->values.insert(mode == L"/addfirst" ? list->values.begin() : list->values.end(), ids.begin(), ids.end());
+    }
+    if (list->values.empty()) {
+        for (size_t i = 0; i < manager->elements.size(); ++i)
+            if (manager->elements[i].name == name) manager->elements.erase(manager->elements.begin() + static_cast<long>(i));
+    }
+    Say(L"The operation completed successfully.");
+    return 0;
+}
+
+int Run(std::vector<std::wstring> args) {
+    std::wstring storePath = kDefaultStore;
+    if (args.size() >= 2 && Lower(args[0]) == L"/store") {
+        storePath = args[1];
+        args.erase(args.begin(), args.begin() + 2);
+    }
+    if (args.empty()) args.push_back(L"/enum");
+    std::wstring command = Lower(args[0]);
+    if (command.empty() || command[0] != L'/') return BadCommand();
+    std::wstring operation = command.substr(1);
+    int injected = 0;
+    if (InjectedFailure(operation, injected)) {
+        Fail(L"The boot configuration data store could not be opened.", L"Access is denied.");
+        return injected;
+    }
+    Store store;
+    if (!LoadStore(storePath, store)) {
+        Fail(L"The boot configuration data store could not be opened.", L"The system cannot find the file specified.");
+        return kFailed;
+    }
+    int code;
+    bool changes = true;
+    if (operation == L"enum") {
+        code = Enumerate(store, args);
+        changes = false;
+    } else if (operation == L"create") code = Create(store, args);
+    else if (operation == L"set") code = Set(store, args);
+    else if (operation == L"delete") code = Delete(store, args);
+    else if (operation == L"deletevalue") code = DeleteValue(store, args);
+    else if (operation == L"bootsequence") code = ChangeList(store, args, L"bootsequence");
+    else if (operation == L"displayorder") code = ChangeList(store, args, L"displayorder");
+    else return BadCommand();
+    if (code == 0 && changes && !SaveStore(storePath, store)) {
+        output.clear();
+        Fail(L"An error occurred while attempting to perform the specified operation.", L"Access is denied.");
+        return kFailed;
+    }
+    return code;
+}
+
+}  // namespace
+
+int wmain() {
+    RecordCall();
+    int count = 0;
+    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::wstring> args;
+    for (int i = 1; argv && i < count; ++i) args.emplace_back(argv[i]);
+    if (argv) ::LocalFree(argv);
+    int code = Run(args);
+    Flush();
+    return code;
+}

@@ -1,0 +1,160 @@
+#!/usr/bin/env python3
+"""The simulated host's boot configuration data: the store file that the
+bcdedit stand-in reads and writes (C:\\simhost\\bcdstore.ini), seeded per
+Windows identity, and read or changed by tests.
+
+  bcdstore.py seed STOREFILE WINDOWS [--winre MODE]
+
+MODE is where Windows keeps its WinRE, as the recovery loader entry says:
+  active    ramdisk=[C:]\\Recovery\\WindowsRE\\Winre.wim (the default)
+  ntdevice  ramdisk=[\\Device\\HarddiskVolume1]\\Recovery\\WindowsRE\\Winre.wim
+  disabled  no recovery sequence (WinRE disabled)
+  missing   as active (the host script leaves the file out)
+"""
+import sys
+
+BOOTMGR = "{9dea862c-5cdd-4e70-acc1-f32b344d4795}"
+GLOBALSETTINGS = "{7ea2e1ac-2e61-4728-aaa3-896d9d0a9f0e}"
+BOOTLOADERSETTINGS = "{6efb52bf-1766-41db-a6b3-0ee5eff72bd5}"
+MEMDIAG = "{b2721d73-1db4-4c62-bf78-c548a880142d}"
+CURRENT = "{1d8c2f41-7a5e-11ee-b962-0242ac120002}"
+WINRE = "{1d8c2f42-7a5e-11ee-b962-0242ac120002}"
+WINRE_OPTIONS = "{1d8c2f43-7a5e-11ee-b962-0242ac120002}"
+RESUME = "{1d8c2f44-7a5e-11ee-b962-0242ac120002}"
+
+DESCRIPTIONS = {"7": "Windows 7", "8.1": "Windows 8.1", "10": "Windows 10", "11": "Windows 11"}
+WINRE_FOLDER = "\\Recovery\\WindowsRE"
+WINRE_FILE = "Winre.wim"
+
+
+class Store:
+    """The store as an ordered list of entries: [id, type, [(name, value)...]]."""
+
+    def __init__(self, current="", next_id=1, entries=None):
+        self.current = current
+        self.next_id = next_id
+        self.entries = entries or []
+
+    def entry(self, ident):
+        for e in self.entries:
+            if e[0] == ident.lower():
+                return e
+        return None
+
+    def value(self, ident, name):
+        e = self.entry(ident)
+        for n, v in (e[2] if e else []):
+            if n == name:
+                return v
+        return None
+
+    def set(self, ident, name, value):
+        e = self.entry(ident)
+        for i, (n, _) in enumerate(e[2]):
+            if n == name:
+                if value is None:
+                    del e[2][i]
+                else:
+                    e[2][i] = (name, value)
+                return
+        if value is not None:
+            e[2].append((name, value))
+
+    def remove(self, ident):
+        self.entries = [e for e in self.entries if e[0] != ident.lower()]
+
+    def text(self):
+        out = ["; Boot configuration data of the simulated host (bcdedit stand-in)",
+               "current=" + self.current, "nextid=%d" % self.next_id]
+        for ident, kind, elements in self.entries:
+            out += ["", "[%s]" % ident, "type=" + kind]
+            out += ["%s=%s" % (n, v) for n, v in elements]
+        return "\r\n".join(out) + "\r\n"
+
+    def save(self, path):
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(self.text())
+
+    @staticmethod
+    def load(path):
+        store, entry = Store(), None
+        with open(path, encoding="utf-8") as f:
+            for line in f.read().splitlines():
+                if not line or line[0] in ";#":
+                    continue
+                if line.startswith("["):
+                    entry = [line[1:line.index("]")].lower(), "", []]
+                    store.entries.append(entry)
+                    continue
+                name, _, value = line.partition("=")
+                if entry is None:
+                    if name == "current":
+                        store.current = value.lower()
+                    elif name == "nextid":
+                        store.next_id = int(value)
+                elif name == "type":
+                    entry[1] = value
+                else:
+                    entry[2].append((name, value))
+        return store
+
+
+def seed(windows, winre="active"):
+    """The store of a freshly installed Windows of that identity (BIOS boot,
+    one partition C:, WinRE in C:\\Recovery\\WindowsRE)."""
+    description = DESCRIPTIONS[windows]
+    modern = windows != "7"
+    device = "\\Device\\HarddiskVolume1" if winre == "ntdevice" else "C:"
+    ramdisk = "ramdisk=[%s]%s\\%s,%s" % (device, WINRE_FOLDER, WINRE_FILE, WINRE_OPTIONS)
+    s = Store(current=CURRENT)
+    s.entries.append([BOOTMGR, "bootmgr", [
+        ("device", "partition=C:"), ("description", "Windows Boot Manager"), ("locale", "en-US"),
+        ("inherit", GLOBALSETTINGS), ("default", CURRENT), ("resumeobject", RESUME),
+        ("displayorder", CURRENT), ("toolsdisplayorder", MEMDIAG), ("timeout", "30")]])
+    loader = [("device", "partition=C:"), ("path", "\\Windows\\system32\\winload.exe"),
+              ("description", description), ("locale", "en-US"), ("inherit", BOOTLOADERSETTINGS)]
+    if winre != "disabled":
+        loader.append(("recoverysequence", WINRE))
+    loader += [("displaymessageoverride", "Recovery"), ("recoveryenabled", "No" if winre == "disabled" else "Yes")]
+    if modern:
+        loader.append(("allowedinmemorysettings", "0x15000075"))
+    loader += [("osdevice", "partition=C:"), ("systemroot", "\\Windows"), ("resumeobject", RESUME), ("nx", "OptIn")]
+    if modern:
+        loader.append(("bootmenupolicy", "Standard"))
+    s.entries.append([CURRENT, "osloader", loader])
+    if winre != "disabled":
+        s.entries.append([WINRE, "osloader", [
+            ("device", ramdisk), ("path", "\\windows\\system32\\winload.exe"),
+            ("description", "Windows Recovery Environment"), ("locale", "en-US"),
+            ("inherit", BOOTLOADERSETTINGS), ("displaymessage", "Recovery"), ("osdevice", ramdisk),
+            ("systemroot", "\\windows"), ("nx", "OptIn")] + ([("bootmenupolicy", "Standard")] if modern else []) +
+            [("winpe", "Yes")]])
+        s.entries.append([WINRE_OPTIONS, "device", [
+            ("description", "Windows Recovery"), ("ramdisksdidevice", "partition=" + device),
+            ("ramdisksdipath", WINRE_FOLDER + "\\boot.sdi")]])
+    s.entries.append([RESUME, "resume", [
+        ("device", "partition=C:"), ("path", "\\Windows\\system32\\winresume.exe"),
+        ("description", "Windows Resume Application"), ("locale", "en-US"), ("inherit", "{1afa9c49-16ab-4a5c-901b-212802da9460}"),
+        ("filedevice", "partition=C:"), ("filepath", "\\hiberfil.sys")]])
+    s.entries.append([MEMDIAG, "memdiag", [
+        ("device", "partition=C:"), ("path", "\\boot\\memtest.exe"), ("description", "Windows Memory Diagnostic"),
+        ("locale", "en-US"), ("inherit", "{7ea2e1ac-2e61-4728-aaa3-896d9d0a9f0e}")]])
+    return s
+
+
+def main(argv):
+    if len(argv) >= 3 and argv[0] == "seed":
+        winre = "active"
+        if "--winre" in argv:
+            winre = argv[argv.index("--winre") + 1]
+        if argv[2] not in DESCRIPTIONS or winre not in ("active", "ntdevice", "disabled", "missing"):
+            print(__doc__, file=sys.stderr)
+            return 2
+        seed(argv[2], winre).save(argv[1])
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
