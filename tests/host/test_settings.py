@@ -106,11 +106,14 @@ class SettingsFile(HostTestCase):
     def test_a_legacy_script_is_imported_when_saved_settings_are_off(self):
         self.host.write_bytes(crlf("[Options]", "UseSavedSettings=0", "[Script_Options]", "ScreenResolution=-m5"),
                               "SavedSettings.ini")
-        self.host.write_bytes(crlf("@echo off", "set cvwpath=C:\\Legacy", "set timezone=38", "set qfpath=%~dp0",
-                                   "set varnumpath=C:\\Ignored"), "QFWinRE.cmd")
+        # An older script in the ANSI code page, as cmd scripts were usually saved.
+        script = "\r\n".join(["@echo off", "set cvwpath=C:\\Legacy", "set ostranepath=C:\\\u00dcbung",
+                               "set timezone=38", "set qfpath=%~dp0", "set varnumpath=C:\\Ignored", ""])
+        self.host.write_bytes(script.encode("cp1252"), "QFWinRE.cmd")
         r = self.host.run()
         self.assertEqual(r.code, 0, r)
         self.assertEqual(self.ini_value("Paths", "CVW"), "C:\\Legacy")
+        self.assertEqual(self.ini_value("Paths", "Ostrane"), "C:\\\u00dcbung")
         self.assertEqual(self.ini_value("Options", "TimeZone"), "38")
         self.assertEqual(self.ini_value("Paths", "Varnum"), "")
         self.assertEqual(self.ini_value("Options", "ScreenResolution"), "-m3")
