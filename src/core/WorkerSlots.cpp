@@ -1,0 +1,10 @@
+#include "core/WorkerSlots.h"
+
+namespace qf {
+
+WorkerSlots& Workers() {
+    static WorkerSlots slots;
+    return slots;
+}
+
+}  // namespace qf
