@@ -86,7 +86,8 @@ qf_host_new() {
   for p in Dispo pressel QFLauncher; do cp "$c/simhost/standins/x86/$p.exe" "$pf/"; done
   for p in Dispo64 QFLauncher64; do cp "$c/simhost/standins/x64/$p.exe" "$pf/"; done
   cp "$b32/simhost-bin/hostrun.exe" "$c/simhost/"
-  qf_host_winre "$dir" "$windows" "${4:-active}" || return 1
+  # A variant identity (10-1809) has the boot set-up of its family (10).
+  qf_host_winre "$dir" "${windows%%-*}" "${4:-active}" || return 1
 
   local reg="$c/simhost/identity.reg"
   qf_identity_reg "$windows" > "$reg"

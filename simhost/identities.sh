@@ -43,6 +43,19 @@ REG
 "UBR"=dword:00000edb
 REG
     ;;
+    10-1809) cat <<'REG'
+"ProductName"="Windows 10 Pro"
+"CurrentVersion"="6.3"
+"CurrentBuildNumber"="17763"
+"CurrentBuild"="17763"
+"CSDVersion"=-
+"CurrentMajorVersionNumber"=dword:0000000a
+"CurrentMinorVersionNumber"=dword:00000000
+"ReleaseId"="1809"
+"DisplayVersion"=-
+"UBR"=dword:00000000
+REG
+    ;;
     11)  cat <<'REG'
 "ProductName"="Windows 10 Pro"
 "CurrentVersion"="6.3"
@@ -64,7 +77,7 @@ qf_identity_wine_version() {
   case "$1" in
     7) echo win7 ;;
     8.1) echo win81 ;;
-    10|11) echo win10 ;;
+    10|10-1809|11) echo win10 ;;
     *) return 1 ;;
   esac
 }

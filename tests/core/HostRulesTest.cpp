@@ -90,3 +90,49 @@ TEST(HostRules, NoRegistryKeyFallsBackToGetVersion) {
     old.getVersion = 0x00000005;  // 5.0: older than XP
     EXPECT_FALSE(IsWindowsXPOrLater(HostInfoFromFacts(old)));
 }
+
+TEST(HostRules, ProductNameAndTheWindows11Rule) {
+    struct Case {
+        std::optional<std::wstring> name;
+        const wchar_t* build;
+        const wchar_t* product;
+        const wchar_t* registry;
+    } cases[] = {
+        {L"Windows 10 Pro", L"22000", L"Windows 11 Pro", L"Windows 10 Pro"},
+        {L"Windows 10 Pro", L"21999", L"Windows 10 Pro", L"Windows 10 Pro"},
+        {L"Windows 10 Pro 10", L"22631", L"Windows 11 Pro 10", L"Windows 10 Pro 10"},  // first one only
+        {L"Windows Server 2025 Datacenter", L"26100", L"Windows Server 2025 Datacenter",
+         L"Windows Server 2025 Datacenter"},
+        {std::nullopt, L"22631", L"Windows", L"Windows"},
+        {L"", L"19045", L"Windows", L"Windows"},
+    };
+    for (const auto& c : cases) {
+        HostFacts f = Windows10Facts();
+        f.productName = c.name;
+        f.currentBuildNumber = c.build;
+        HostInfo h = HostInfoFromFacts(f);
+        EXPECT_EQ(h.productName, c.product) << c.build;
+        EXPECT_EQ(h.registryProductName, c.registry) << c.build;
+    }
+}
+
+TEST(HostRules, OnlyVersionNumbersAboveSixPointThreeBringTheNewerValues) {
+    HostFacts f = Windows10Facts();
+    f.currentBuildNumber = L"9600";
+    f.currentMajorVersionNumber = 6;
+    f.currentMinorVersionNumber = 3;
+    HostInfo h63 = HostInfoFromFacts(f);
+    EXPECT_EQ(VersionText(h63, true), L"6.3.9600");
+    EXPECT_EQ(h63.updateRevision, 0);
+    EXPECT_EQ(h63.releaseId, L"");
+
+    f.currentMinorVersionNumber = 4;
+    EXPECT_EQ(VersionText(HostInfoFromFacts(f), true), L"6.4.9600.3803 22H2");
+
+    f.currentMajorVersionNumber = 10;
+    f.currentMinorVersionNumber.reset();  // a missing minor number counts as 0
+    f.currentVersion.reset();
+    HostInfo h10 = HostInfoFromFacts(f);
+    EXPECT_EQ(h10.major, 10);
+    EXPECT_EQ(h10.minor, 0);
+}
