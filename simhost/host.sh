@@ -140,6 +140,7 @@ qf_host_stop() {
 }
 
 # qf_host_run DIR EXE ANSWER ARGS... ; exits with the program's exit code.
+# With QF_CLOSE_DIALOGS set, the program's dialogs are recorded and closed.
 qf_host_run() {
   local dir="$1" exe="$2" answer="$3"
   shift 3
@@ -147,6 +148,6 @@ qf_host_run() {
   (
     qf_wine_env "$dir"
     exec wine 'C:\simhost\hostrun.exe' --dialogs 'C:\simhost\dialogs.log' --answer "$answer" \
-      --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@"
+      ${QF_CLOSE_DIALOGS:+--close-dialogs} --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@"
   )
 }

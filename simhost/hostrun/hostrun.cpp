@@ -2,9 +2,11 @@
 // and plays the user for its message boxes: each one is recorded (title and
 // text, as JSON lines) and answered with its default button. The program and
 // its children run in a job that is killed when this launcher ends, so no
-// test waits on a leftover process.
+// test waits on a leftover process. With --close-dialogs the program's other
+// dialogs are recorded too (title and the text of each control, by id) and
+// closed as the user would with Escape.
 //
-//   hostrun.exe [--dialogs FILE] [--answer default|none] [--timeout SECONDS] -- PROGRAM ARGS...
+//   hostrun.exe [--dialogs FILE] [--answer default|none] [--close-dialogs] [--timeout SECONDS] -- PROGRAM ARGS...
 #include <windows.h>
 
 #include <cstdio>
@@ -67,6 +69,7 @@ struct Watch {
     HANDLE job = nullptr;
     std::wstring dialogsPath;
     bool answer = true;
+    bool closeDialogs = false;
     std::set<HWND> handled;
 };
 
@@ -81,27 +84,64 @@ bool InJob(Watch& watch, DWORD pid) {
     return false;
 }
 
+void Record(const Watch& watch, const std::string& line) {
+    if (watch.dialogsPath.empty()) return;
+    FILE* out = _wfopen(watch.dialogsPath.c_str(), L"ab");
+    if (!out) return;
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fclose(out);
+}
+
+// GetWindowText does not ask a window of another process for its text (a
+// rich edit keeps its own); WM_GETTEXT does, and gives plain text.
+std::wstring ControlText(HWND control) {
+    DWORD_PTR length = 0;
+    if (!::SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!::SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                               SMTO_ABORTIFHUNG, 2000, &copied))
+        return {};
+    text.resize(copied <= length ? copied : length);
+    return text;
+}
+
+BOOL CALLBACK OnControl(HWND control, LPARAM param) {
+    std::string& controls = *reinterpret_cast<std::string*>(param);
+    std::wstring text = ControlText(control);
+    if (text.empty()) return TRUE;
+    if (controls.size() > 1) controls += ", ";
+    controls += "\"" + std::to_string(::GetDlgCtrlID(control)) + "\": " + JsonString(text);
+    return TRUE;
+}
+
+void RecordAndCloseDialog(Watch& watch, HWND window) {
+    std::string controls = "{";
+    ::EnumChildWindows(window, OnControl, reinterpret_cast<LPARAM>(&controls));
+    controls += "}";
+    Record(watch, "{\"title\": " + JsonString(WindowText(window)) + ", \"dialog\": true, \"controls\": " +
+                      controls + "}\n");
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+}
+
 BOOL CALLBACK OnWindow(HWND window, LPARAM param) {
     Watch& watch = *reinterpret_cast<Watch*>(param);
     if (!::IsWindowVisible(window) || watch.handled.count(window)) return TRUE;
     wchar_t className[64];
     if (!::GetClassNameW(window, className, 64) || std::wstring(className) != L"#32770") return TRUE;
     HWND text = ::GetDlgItem(window, 0xFFFF);  // the text of a message box
-    if (text == nullptr) return TRUE;
+    if (text == nullptr && !watch.closeDialogs) return TRUE;
     DWORD pid = 0;
     ::GetWindowThreadProcessId(window, &pid);
     if (!InJob(watch, pid)) return TRUE;
     watch.handled.insert(window);
-
-    if (!watch.dialogsPath.empty()) {
-        FILE* out = _wfopen(watch.dialogsPath.c_str(), L"ab");
-        if (out) {
-            std::string line = "{\"title\": " + JsonString(WindowText(window)) +
-                               ", \"text\": " + JsonString(WindowText(text)) + "}\n";
-            std::fwrite(line.data(), 1, line.size(), out);
-            std::fclose(out);
-        }
+    if (text == nullptr) {
+        RecordAndCloseDialog(watch, window);
+        return TRUE;
     }
+
+    Record(watch, "{\"title\": " + JsonString(WindowText(window)) + ", \"text\": " + JsonString(WindowText(text)) +
+                      "}\n");
     if (watch.answer) {
         LRESULT def = ::SendMessageW(window, DM_GETDEFID, 0, 0);
         WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
@@ -121,6 +161,7 @@ int wmain(int argc, wchar_t** argv) {
         if (a == L"--") { ++i; break; }
         if (a == L"--dialogs" && i + 1 < argc) watch.dialogsPath = argv[++i];
         else if (a == L"--answer" && i + 1 < argc) watch.answer = std::wstring(argv[++i]) != L"none";
+        else if (a == L"--close-dialogs") watch.closeDialogs = true;
         else if (a == L"--timeout" && i + 1 < argc) timeoutMs = static_cast<DWORD>(_wtoi(argv[++i])) * 1000;
         else { std::fwprintf(stderr, L"hostrun: unknown option %ls\n", a.c_str()); return 125; }
     }

@@ -58,16 +58,20 @@ class Host:
         self.destroy()
 
     # Running programs ---------------------------------------------------
-    def run(self, *args, exe=None, env=None, locale="en_US.UTF-8", timeout=300):
+    def run(self, *args, exe=None, env=None, locale="en_US.UTF-8", timeout=300, close_dialogs=False):
         """Runs the program (or exe, a Windows path) with args; returns Result.
         locale is the user's locale (Wine takes it from LC_ALL, which wins
-        over LANG when the environment already holds it)."""
+        over LANG when the environment already holds it). close_dialogs
+        records the program's dialogs as {"title", "dialog": True, "controls":
+        {id: text}} and closes them with Cancel."""
         dialogs = os.path.join(self.drive_c, "simhost", "dialogs.log")
         if os.path.exists(dialogs):
             os.remove(dialogs)
         cmd = [QF, "run", "--host", self.dir]
         if exe:
             cmd += ["--exe", exe]
+        if close_dialogs:
+            cmd += ["--close-dialogs"]
         cmd += ["--"] + list(args)
         full_env = dict(os.environ)
         full_env["LC_ALL"] = full_env["LANG"] = locale

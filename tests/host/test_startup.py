@@ -58,7 +58,7 @@ class RequiredFiles(HostTestCase):
         self.assertEqual(texts.count("Error: Required file(s) missing"), 1)
 
     def test_an_unknown_option_is_an_invalid_command_line(self):
-        r = self.host.run("/nonsense")
+        r = self.host.run("/nonsense", close_dialogs=True)
         self.assertEqual(r.code, 9, r)
         texts = self.host.log_texts()
         self.assertIn("Processing command line: ", "\n".join(texts))

@@ -37,3 +37,73 @@
 #define IDS_IMPORTING_SAVED_LAUNCHER  154
 #define IDS_IMPORTING_SAVED_STARTNET  155
 #define IDS_DPI_USE_DEFAULT           156
+
+// Command line and usage (300-449).
+#define IDS_USAGE_ERR_UNKNOWN_PARAMETERS     300
+#define IDS_USAGE_GENERAL_TITLE              301
+#define IDS_USAGE_GENERAL_BOOTWIM            302
+#define IDS_USAGE_GENERAL_BUILD              303
+#define IDS_USAGE_GENERAL_DETAIL_HINT        304
+#define IDS_USAGE_GENERAL_DETAIL_EXAMPLE     305
+#define IDS_USAGE_GENERAL_RUN_HELP           306
+#define IDS_USAGE_EXAMPLE                    307  // "Example:"
+#define IDS_USAGE_MORE_DETAILS               308
+#define IDS_USAGE_LAUNCHER_DEFAULT           309
+#define IDS_USAGE_FMT_WINDOW_TITLE           310  // "%s, %s %s"
+#define IDS_USAGE_VERSION_WORD               311  // "Version"
+#define IDS_USAGE_BOOTWIM_TITLE              320
+#define IDS_USAGE_SYN_WIM_PATH               321  // " wim_path ["
+#define IDS_USAGE_SYN_SCRIPT_FILE            322  // " script_file] ["
+#define IDS_USAGE_SYN_DELAY                  323  // " [delay]] ["
+#define IDS_USAGE_BOOTWIM_DESCRIPTION        324
+#define IDS_USAGE_BOOTWIM_RUN                325
+#define IDS_USAGE_BOOTWIM_RUN_LOCATION       326
+#define IDS_USAGE_BOOTWIM_RUN_INTERNAL       327
+#define IDS_USAGE_BOOTWIM_RUN_EXAMPLE        328
+#define IDS_USAGE_BOOTWIM_RUN_LAUNCHER       329
+#define IDS_USAGE_BOOTWIM_NOBOOT             330
+#define IDS_USAGE_BOOTWIM_QUIET              331
+#define IDS_USAGE_BOOTWIM_FORCE              332
+#define IDS_USAGE_BOOTWIM_IDT                333
+#define IDS_USAGE_BOOTWIM_MDL                334
+#define IDS_USAGE_BOOTWIM_MDL_LAUNCHER       335
+#define IDS_USAGE_BOOTWIM_RESET              336
+#define IDS_USAGE_BOOTWIM_REMOVE             337
+#define IDS_USAGE_BOOTWIM_EXAMPLE1_COMMAND   338
+#define IDS_USAGE_BOOTWIM_EXAMPLE1_TEXT      339
+#define IDS_USAGE_BOOTWIM_EXAMPLE2_COMMAND   340
+#define IDS_USAGE_BOOTWIM_EXAMPLE2_TEXT      341
+#define IDS_USAGE_BOOTWIM_CVW_TITLE          350
+#define IDS_USAGE_BOOTWIM_CVW_DESCRIPTION    351
+#define IDS_USAGE_FMT_MIN_BUILDER            352  // "Builder %d.%d, "
+#define IDS_USAGE_FMT_MIN_LAUNCHER           353  // "QFLauncher %d.%d, "
+#define IDS_USAGE_FMT_MIN_CVW                354  // "CVW %d.%d, "
+#define IDS_USAGE_MIN_WINDOWS                355
+#define IDS_USAGE_BOOTWIM_CVW_CVW            356
+#define IDS_USAGE_BOOTWIM_CVW_CVW1           357
+#define IDS_USAGE_BOOTWIM_CVW_FORCE          358
+#define IDS_USAGE_REBUILD                    359
+#define IDS_USAGE_BOOTWIM_CVW_CENTRE         360
+#define IDS_USAGE_BOOTWIM_CVW_EXAMPLE1_COMMAND 361
+#define IDS_USAGE_BOOTWIM_CVW_EXAMPLE1_TEXT  362
+#define IDS_USAGE_BOOTWIM_CVW_EXAMPLE2_COMMAND 363
+#define IDS_USAGE_BOOTWIM_CVW_EXAMPLE2_TEXT  364
+#define IDS_USAGE_BUILD_TITLE                380
+#define IDS_USAGE_BUILD_DESCRIPTION          381
+#define IDS_USAGE_BUILD_QFWINRE              382
+#define IDS_USAGE_BUILD_QFWINPE              383
+#define IDS_USAGE_BUILD_32                   384
+#define IDS_USAGE_BUILD_64                   385
+#define IDS_USAGE_BUILD_MD                   386
+#define IDS_USAGE_BUILD_EXAMPLE1_COMMAND     387
+#define IDS_USAGE_BUILD_EXAMPLE1_TEXT        388
+#define IDS_USAGE_BUILD_EXAMPLE2_COMMAND     389
+#define IDS_USAGE_BUILD_EXAMPLE2_TEXT        390
+#define IDS_USAGE_BUILD_CVW_TITLE            400
+#define IDS_USAGE_BUILD_CVW_DESCRIPTION      401
+#define IDS_USAGE_BUILD_CVW_CVW              402
+#define IDS_USAGE_BUILD_CVW_CVW1             403
+#define IDS_USAGE_BUILD_CVW_EXAMPLE1_COMMAND 404
+#define IDS_USAGE_BUILD_CVW_EXAMPLE1_TEXT    405
+#define IDS_USAGE_BUILD_CVW_EXAMPLE2_COMMAND 406
+#define IDS_USAGE_BUILD_CVW_EXAMPLE2_TEXT    407
