@@ -9,12 +9,13 @@
 // /deletevalue {id} ELEMENT, /bootsequence|/displayorder {id}...
 // [/addfirst|/addlast|/remove], each optionally after /store FILE.
 //
-// Every run is appended to C:\simhost\calls.log. A host setting makes a run
-// fail the way the real tool fails: HKCU\Software\QFSimHost\Fail, value
-// "bcdedit", text "OPERATION:CODE" (operation enum, create, set, delete,
-// deletevalue, bootsequence, displayorder or *; CODE the exit code), which
-// prints "The boot configuration data store could not be opened." and
-// "Access is denied.".
+// Every run is appended to C:\simhost\calls.log ("bcdedit", a tab, the
+// command line). Runs fail on request, with the rules of the host's DISM in
+// C:\simhost\bcdedit\config.txt: "fail <operation> <n|*> exit=<code>" prints
+// "The boot configuration data store could not be opened." and the system
+// error text of code and exits with it; "... garble" prints garbage and
+// exits with 0. Operations: enum, create, set, delete, deletevalue,
+// bootsequence, displayorder.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -298,18 +299,82 @@ std::wstring NormaliseValue(const std::wstring& name, const std::wstring& value)
     return value;
 }
 
-bool InjectedFailure(const std::wstring& operation, int& code) {
-    wchar_t text[256];
-    DWORD size = sizeof text;
-    if (::RegGetValueW(HKEY_CURRENT_USER, L"Software\\QFSimHost\\Fail", L"bcdedit", RRF_RT_REG_SZ, nullptr, text,
-                       &size) != ERROR_SUCCESS)
-        return false;
-    std::wstring rule = Lower(text);
-    size_t colon = rule.find(L':');
-    std::wstring op = rule.substr(0, colon);
-    if (op != L"*" && op != operation) return false;
-    code = colon == std::wstring::npos ? kFailed : _wtoi(rule.c_str() + colon + 1);
-    return true;
+// Fault rules in the style of the host's DISM: C:\\simhost\\bcdedit\\config.txt,
+// one rule a line, "fail <operation> <n|*> exit=<code>" (the n-th call of
+// the operation, or every call, fails with that exit code) or
+// "fail <operation> <n|*> garble" (prints garbage, exit code 0); the calls so
+// far are counted per operation in counts.txt beside it.
+struct Fault {
+    bool garble = false;
+    int code = 0;
+};
+
+std::vector<std::wstring> ReadLines(const std::wstring& path) {
+    std::string bytes;
+    std::vector<std::wstring> lines;
+    if (!ReadText(path, bytes)) return lines;
+    for (std::wstring line : Split(Wide(bytes), L'\n')) {
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        if (!line.empty()) lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::wstring> Words(const std::wstring& line) {
+    std::vector<std::wstring> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == L' ' || line[i] == L'\t')) ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != L' ' && line[i] != L'\t') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+bool TakeFault(const std::wstring& operation, Fault& fault) {
+    ::CreateDirectoryW(L"C:\\simhost\\bcdedit", nullptr);
+    const std::wstring countsPath = L"C:\\simhost\\bcdedit\\counts.txt";
+    std::vector<std::wstring> counts = ReadLines(countsPath);
+    long n = 1;
+    bool found = false;
+    for (std::wstring& line : counts) {
+        size_t eq = line.find(L'=');
+        if (eq != std::wstring::npos && line.substr(0, eq) == operation) {
+            n = wcstol(line.c_str() + eq + 1, nullptr, 10) + 1;
+            line = operation + L"=" + std::to_wstring(n);
+            found = true;
+        }
+    }
+    if (!found) counts.push_back(operation + L"=1");
+    std::wstring text;
+    for (const std::wstring& line : counts) text += line + L"\n";
+    WriteText(countsPath, Utf8(text));
+
+    for (const std::wstring& line : ReadLines(L"C:\\simhost\\bcdedit\\config.txt")) {
+        std::vector<std::wstring> w = Words(line);
+        if (w.size() < 4 || Lower(w[0]) != L"fail" || Lower(w[1]) != operation) continue;
+        if (w[2] != L"*" && wcstol(w[2].c_str(), nullptr, 10) != n) continue;
+        std::wstring action = Lower(w[3]);
+        if (action == L"garble") {
+            fault.garble = true;
+            return true;
+        }
+        if (action.rfind(L"exit=", 0) == 0) {
+            fault.code = static_cast<int>(wcstoul(action.c_str() + 5, nullptr, 0));
+            return true;
+        }
+    }
+    return false;
+}
+
+std::wstring SystemErrorText(int code) {
+    switch (code) {
+        case 2: return L"The system cannot find the file specified.";
+        case 5: return L"Access is denied.";
+        case 21: return L"The device is not ready.";
+        default: return L"The parameter is incorrect.";
+    }
 }
 
 void RecordCall() {
@@ -497,10 +562,17 @@ int Run(std::vector<std::wstring> args) {
     std::wstring command = Lower(args[0]);
     if (command.empty() || command[0] != L'/') return BadCommand();
     std::wstring operation = command.substr(1);
-    int injected = 0;
-    if (InjectedFailure(operation, injected)) {
-        Fail(L"The boot configuration data store could not be opened.", L"Access is denied.");
-        return injected;
+    Fault fault;
+    if (TakeFault(operation, fault)) {
+        if (fault.garble) {
+            Say(L"\x01\x7f#?  identifier");
+            Say(L"---");
+            Say(L"recoverysequence");
+            Say(L"device ramdisk=[");
+            return 0;
+        }
+        Fail(L"The boot configuration data store could not be opened.", SystemErrorText(fault.code));
+        return fault.code;
     }
     Store store;
     if (!LoadStore(storePath, store)) {
