@@ -16,6 +16,7 @@
 #include "core/HostInfo.h"
 #include "core/ResourceText.h"
 #include "core/SettingsFile.h"
+#include "discovery/InstallRecord.h"
 #include "ui/SharedResources.h"
 #include "ui/res/TextIds.h"
 
@@ -85,6 +86,7 @@ void StaticSetup() {
     ResourceText::LookUpSetDllDirectory();
     RegisterTaskbarMessage();
     ProbeHost();
+    SetUpInstallRecords();
 }
 
 int RunProgram(HINSTANCE, int) {

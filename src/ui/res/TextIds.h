@@ -107,3 +107,25 @@
 #define IDS_USAGE_BUILD_CVW_EXAMPLE1_TEXT    405
 #define IDS_USAGE_BUILD_CVW_EXAMPLE2_COMMAND 406
 #define IDS_USAGE_BUILD_CVW_EXAMPLE2_TEXT    407
+
+// Deployment kit names and reports (700-759)
+#define IDS_KIT_UNKNOWN                     700
+#define IDS_KIT_WIN7_AIK                    701
+#define IDS_KIT_WIN80_ADK                   702
+#define IDS_KIT_WIN81_ADK                   703
+#define IDS_FMT_KIT_WIN10_ADK               704  // "Windows 10 ADK (%d.%d.%d)"
+#define IDS_FMT_KIT_WIN11_ADK               705  // "Windows 11 ADK (%d.%d.%d)"
+#define IDS_LOCATING_DISM                   710
+#define IDS_FMT_ERR_ADK_INCOMPLETE_NO_PATH  711  // "(%d,%d)": ADK DISM present, add-on present
+#define IDS_ADK_ADDON_HINT                  712
+#define IDS_ERR_ADK_INCOMPLETE              713
+#define IDS_ERR_KIT_NOT_FOUND               714
+#define IDS_FMT_BUILD_SOURCE                715  // "Build source: %s" with the kit name
+#define IDS_FMT_ERR_ADK_INCOMPLETE          716  // "(%d,%d)" as 711
+#define IDS_FMT_ERR_KIT_PATH_INVALID        717  // "(Path: %s)"
+#define IDS_ERR_KIT_PATH_INVALID            718
+#define IDS_LOCATING_WINPE_FILES            720
+#define IDS_FMT_ERR_FILE_NOT_FOUND          721  // "Error: File not found (%s)"
+#define IDS_WINPE_WIM_64                    722
+#define IDS_WINPE_WIM_32                    723
+#define IDS_ERR_WINPE_FILES_NOT_FOUND       724
