@@ -9,7 +9,8 @@ qf_wine_env() {
   export WINEPREFIX="$1"
   export WINEDEBUG=-all
   # No Mono or Gecko installers; later stand-ins add their overrides here.
-  export WINEDLLOVERRIDES="mscoree,mshtml="
+  # dism.exe=n: the host's own dism.exe, not Wine's builtin stub.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;dism.exe=n"
   export WINEARCH=win64
   unset DISPLAY
 }
@@ -49,6 +50,21 @@ qf_template_locked() {
   echo "$tpl"
 }
 
+# The stand-in DISM: 64-bit in System32, 32-bit in SysWOW64 (what each
+# program sees as its System32), every version variant of both
+# architectures in C:\simhost\dism\x86|x64 for kits and tests, and the
+# Linux side of its WIM work.
+qf_host_dism() {
+  local c="$1" b32="$2" b64="$3"
+  cp "$b64/simhost-bin/dism/dism.exe" "$b64/simhost-bin/dism/dismapi.dll" "$c/windows/system32/"
+  cp "$b32/simhost-bin/dism/dism.exe" "$b32/simhost-bin/dism/dismapi.dll" "$c/windows/syswow64/"
+  mkdir -p "$c/simhost/dism"
+  cp -r "$b32/simhost-bin/dism" "$c/simhost/dism/x86"
+  cp -r "$b64/simhost-bin/dism" "$c/simhost/dism/x64"
+  cp "$b32/simhost-bin/dism/bridge.sh" "$c/simhost/dism/bridge.sh"
+  rm -f "$c/simhost/dism/x86/bridge.sh" "$c/simhost/dism/x64/bridge.sh"
+}
+
 qf_host_conf() { cat "$1/.qfhost" 2>/dev/null; }
 qf_host_get() { sed -n "s/^$2=//p" "$1/.qfhost" 2>/dev/null; }
 
@@ -86,6 +102,7 @@ qf_host_new() {
   for p in Dispo pressel QFLauncher; do cp "$c/simhost/standins/x86/$p.exe" "$pf/"; done
   for p in Dispo64 QFLauncher64; do cp "$c/simhost/standins/x64/$p.exe" "$pf/"; done
   cp "$b32/simhost-bin/hostrun.exe" "$c/simhost/"
+  qf_host_dism "$c" "$b32" "$b64"
   # A variant identity (10-1809) has the boot set-up of its family (10).
   qf_host_winre "$dir" "${windows%%-*}" "${4:-active}" || return 1
 

@@ -1,0 +1,217 @@
+// dismapi.dll of the simulated host: the twelve entry points the builder
+// binds, on the same implementation as dism.exe. Built a second time with
+// SIMDISM_PARTIAL, lacking DismDelete, to play a library that cannot be
+// linked.
+#include <windows.h>
+#include <dismapi.h>
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "SimDism.h"
+
+using namespace simdism;
+
+// Exported under their plain names (the 32-bit build links with --kill-at).
+#define SIMDISM_EXPORT __declspec(dllexport)
+
+namespace {
+
+std::mutex g_lock;
+bool g_initialized = false;
+std::map<UINT, std::wstring> g_sessions;  // session -> mounted folder
+UINT g_nextSession = 1;
+std::set<void*> g_allocations;
+
+HRESULT AsHresult(uint32_t code) {
+    if (code == kOk) return S_OK;
+    if (code & 0x80000000u) return static_cast<HRESULT>(code);
+    return HRESULT_FROM_WIN32(code);
+}
+
+HRESULT NotInitialized() { return static_cast<HRESULT>(DISMAPI_E_DISMAPI_NOT_INITIALIZED); }
+
+// The fault rule of this call, as an HRESULT (S_OK: no rule).
+HRESULT FaultFor(const wchar_t* operation) {
+    std::optional<Fault> fault = TakeFault(operation);
+    if (fault && fault->kind == Fault::Exit) return AsHresult(fault->code);
+    return S_OK;
+}
+
+// Progress through the caller's callback, in percent of 100, forward only.
+Reporter CallbackReporter(DISM_PROGRESS_CALLBACK progress, void* userData) {
+    Reporter r;
+    if (!progress) return r;
+    auto last = std::make_shared<int>(-1);
+    r.progress = [progress, userData, last](double percent) {
+        int p = static_cast<int>(percent);
+        if (p <= *last) return;
+        *last = p;
+        progress(static_cast<UINT>(p), 100, userData);
+    };
+    return r;
+}
+
+std::wstring Text(PCWSTR s) { return s ? std::wstring(s) : std::wstring(L"(null)"); }
+
+}  // namespace
+
+extern "C" {
+
+SIMDISM_EXPORT HRESULT WINAPI DismInitialize(DismLogLevel logLevel, PCWSTR logFilePath, PCWSTR scratchDirectory) {
+    RecordCall(L"dismapi", L"DismInitialize\t" + std::to_wstring(logLevel) + L"\t" + Text(logFilePath) + L"\t" +
+                               Text(scratchDirectory));
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (HRESULT hr = FaultFor(L"initialize"); FAILED(hr)) return hr;
+    if (g_initialized) return HRESULT_FROM_WIN32(ERROR_ALREADY_INITIALIZED);
+    g_initialized = true;
+    return S_OK;
+}
+
+SIMDISM_EXPORT HRESULT WINAPI DismShutdown() {
+    RecordCall(L"dismapi", L"DismShutdown");
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_initialized) return NotInitialized();
+    if (HRESULT hr = FaultFor(L"shutdown"); FAILED(hr)) return hr;
+    if (!g_sessions.empty()) return static_cast<HRESULT>(DISMAPI_E_OPEN_SESSION_HANDLES);
+    g_initialized = false;
+    g_sessions.clear();
+    return S_OK;
+}
+
+SIMDISM_EXPORT HRESULT WINAPI DismMountImage(PCWSTR imageFilePath, PCWSTR mountPath, UINT imageIndex, PCWSTR imageName,
+                              DismImageIdentifier identifier, DWORD flags, HANDLE, DISM_PROGRESS_CALLBACK progress,
+                              PVOID userData) {
+    RecordCall(L"dismapi", L"DismMountImage\t" + Text(imageFilePath) + L"\t" + Text(mountPath) + L"\t" +
+                               std::to_wstring(imageIndex) + L"\t" + Text(imageName) + L"\t" +
+                               std::to_wstring(identifier) + L"\t" + std::to_wstring(flags));
+    if (!g_initialized) return NotInitialized();
+    if (HRESULT hr = FaultFor(L"mount-wim"); FAILED(hr)) return hr;
+    if (!imageFilePath || !mountPath || identifier != DismImageIndex) return E_INVALIDARG;
+    Reporter report = CallbackReporter(progress, userData);
+    PacedProgress(report);
+    return AsHresult(MountImage(imageFilePath, static_cast<int>(imageIndex), mountPath,
+                                (flags & DISM_MOUNT_READONLY) != 0, report).code);
+}
+
+SIMDISM_EXPORT HRESULT WINAPI DismOpenSession(PCWSTR imagePath, PCWSTR windowsDirectory, PCWSTR systemDrive, ::DismSession* session) {
+    RecordCall(L"dismapi", L"DismOpenSession\t" + Text(imagePath) + L"\t" + Text(windowsDirectory) + L"\t" +
+                               Text(systemDrive));
+    if (!g_initialized) return NotInitialized();
+    if (HRESULT hr = FaultFor(L"open-session"); FAILED(hr)) return hr;
+    if (!imagePath || !session) return E_INVALIDARG;
+    Mount m;
+    Result r = FindMountedImage(imagePath, m, false);
+    if (r.code != kOk) return AsHresult(r.code);
+    std::lock_guard<std::mutex> hold(g_lock);
+    *session = g_nextSession++;
+    g_sessions[*session] = m.folder;
+    return S_OK;
+}
+
+SIMDISM_EXPORT HRESULT WINAPI DismCloseSession(::DismSession session) {
+    RecordCall(L"dismapi", L"DismCloseSession\t" + std::to_wstring(session));
+    if (!g_initialized) return NotInitialized();
+    if (HRESULT hr = FaultFor(L"close-session"); FAILED(hr)) return hr;
+    std::lock_guard<std::mutex> hold(g_lock);
+    return g_sessions.erase(session) ? S_OK : E_INVALIDARG;
+}
+
+SIMDISM_EXPORT HRESULT WINAPI DismCommitImage(::DismSession session, DWORD flags, HANDLE, DISM_PROGRESS_CALLBACK progress,
+                               PVOID userData) {
+    RecordCall(L"dismapi", L"DismCommitImage\t" + std::to_wstring(session) + L"\t" + std::to_wstring(flags));
+    if (!g_initialized) return NotInitialized();
+    if (HRESULT hr = FaultFor(L"commit-wim"); FAILED(hr)) return hr;
+    auto it = g_sessions.find(session);
+    if (it == g_sessions.end()) return E_INVALIDARG;
+    Reporter report = CallbackReporter(progress, userData);
+    PacedProgress(report);
+    return AsHresult(CommitImage(it->second, report).code);
+}
+
+SIMDISM_EXPORT HRESULT WINAPI DismUnmountImage(PCWSTR mountPath, DWORD flags, HANDLE, DISM_PROGRESS_CALLBACK progress, PVOID userData) {
+    RecordCall(L"dismapi", L"DismUnmountImage\t" + Text(mountPath) + L"\t" + std::to_wstring(flags));
+    if (!g_initialized) return NotInitialized();
+    if (HRESULT hr = FaultFor(L"unmount-wim"); FAILED(hr)) return hr;
+    if (!mountPath) return E_INVALIDARG;
+    Reporter report = CallbackReporter(progress, userData);
+    PacedProgress(report);
+    return AsHresult(UnmountImage(mountPath, (flags & DISM_DISCARD_IMAGE) == 0, report).code);
+}
+
+SIMDISM_EXPORT HRESULT WINAPI DismGetMountedImageInfo(DismMountedImageInfo** info, UINT* count) {
+    RecordCall(L"dismapi", L"DismGetMountedImageInfo");
+    if (!g_initialized) return NotInitialized();
+    if (HRESULT hr = FaultFor(L"get-mountedwiminfo"); FAILED(hr)) return hr;
+    if (!info || !count) return E_INVALIDARG;
+    std::vector<Mount> mounts = LoadMounts();
+    // One block: the array, then the strings it points at.
+    size_t size = sizeof(DismMountedImageInfo) * (mounts.empty() ? 1 : mounts.size());
+    for (const Mount& m : mounts) size += (m.folder.size() + m.wimFile.size() + 2) * sizeof(wchar_t);
+    auto* block = static_cast<unsigned char*>(::HeapAlloc(::GetProcessHeap(), HEAP_ZERO_MEMORY, size));
+    if (!block) return E_OUTOFMEMORY;
+    auto* array = reinterpret_cast<DismMountedImageInfo*>(block);
+    auto* text = reinterpret_cast<wchar_t*>(block + sizeof(DismMountedImageInfo) * (mounts.empty() ? 1 : mounts.size()));
+    for (size_t i = 0; i < mounts.size(); ++i) {
+        const Mount& m = mounts[i];
+        array[i].MountPath = text;
+        wcscpy(text, m.folder.c_str());
+        text += m.folder.size() + 1;
+        array[i].ImageFilePath = text;
+        wcscpy(text, m.wimFile.c_str());
+        text += m.wimFile.size() + 1;
+        array[i].ImageIndex = static_cast<UINT>(m.index);
+        array[i].MountMode = m.readWrite ? DismReadWrite : DismReadOnly;
+        const bool ok = ::GetFileAttributesW(m.folder.c_str()) != INVALID_FILE_ATTRIBUTES &&
+                        ::GetFileAttributesW(m.wimFile.c_str()) != INVALID_FILE_ATTRIBUTES;
+        array[i].MountStatus = ok ? DismMountStatusOk : DismMountStatusInvalid;
+    }
+    std::lock_guard<std::mutex> hold(g_lock);
+    g_allocations.insert(block);
+    *info = array;
+    *count = static_cast<UINT>(mounts.size());
+    return S_OK;
+}
+
+SIMDISM_EXPORT HRESULT WINAPI DismCleanupMountpoints() {
+    RecordCall(L"dismapi", L"DismCleanupMountpoints");
+    if (!g_initialized) return NotInitialized();
+    if (HRESULT hr = FaultFor(L"cleanup-wim"); FAILED(hr)) return hr;
+    return AsHresult(CleanupMounts(Reporter{}).code);
+}
+
+SIMDISM_EXPORT HRESULT WINAPI DismAddPackage(::DismSession session, PCWSTR packagePath, BOOL ignoreCheck, BOOL preventPending,
+                              HANDLE, DISM_PROGRESS_CALLBACK progress, PVOID userData) {
+    RecordCall(L"dismapi", L"DismAddPackage\t" + std::to_wstring(session) + L"\t" + Text(packagePath) + L"\t" +
+                               std::to_wstring(ignoreCheck) + L"\t" + std::to_wstring(preventPending));
+    if (!g_initialized) return NotInitialized();
+    if (HRESULT hr = FaultFor(L"add-package"); FAILED(hr)) return hr;
+    auto it = g_sessions.find(session);
+    if (it == g_sessions.end() || !packagePath) return E_INVALIDARG;
+    return AsHresult(AddPackage(it->second, packagePath, CallbackReporter(progress, userData)).code);
+}
+
+SIMDISM_EXPORT HRESULT WINAPI DismAddDriver(::DismSession session, PCWSTR driverPath, BOOL forceUnsigned) {
+    RecordCall(L"dismapi", L"DismAddDriver\t" + std::to_wstring(session) + L"\t" + Text(driverPath) + L"\t" +
+                               std::to_wstring(forceUnsigned));
+    if (!g_initialized) return NotInitialized();
+    if (HRESULT hr = FaultFor(L"add-driver"); FAILED(hr)) return hr;
+    auto it = g_sessions.find(session);
+    if (it == g_sessions.end() || !driverPath) return E_INVALIDARG;
+    return AsHresult(AddOneDriver(it->second, driverPath, forceUnsigned != FALSE).code);
+}
+
+#ifndef SIMDISM_PARTIAL
+SIMDISM_EXPORT HRESULT WINAPI DismDelete(VOID* structure) {
+    RecordCall(L"dismapi", L"DismDelete");
+    if (!structure) return S_OK;
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (!g_allocations.erase(structure)) return E_INVALIDARG;
+    ::HeapFree(::GetProcessHeap(), 0, structure);
+    return S_OK;
+}
+#endif
+
+}  // extern "C"
