@@ -13,7 +13,8 @@ qf_shot() {
   ( QF_PACKAGES=("${QF_SHOT_PACKAGES[@]}"); qf_ensure_packages ) || return 1
   local work; work=$(mktemp -d "${TMPDIR:-/tmp}/qfshot.XXXXXX")
   local copy="$work/host" display xvfb=""
-  qf_host_stop "$dir"
+  # A copy of a host whose server runs is still a sound snapshot of its files;
+  # the copy gets a server of its own.
   cp -a "$dir" "$copy"
   rm -f "$copy/wineserver"
   (
