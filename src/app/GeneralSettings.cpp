@@ -4,6 +4,7 @@
 
 #include "app/ProcessState.h"
 #include "app/SettingsSchema.h"
+#include "build/BuildConfig.h"
 #include "core/SettingsFile.h"
 
 namespace qf {
@@ -76,6 +77,8 @@ bool LoadGeneralSettings(const std::wstring& settingsPath) {
     bool read = file.IsOpen();
     if (read) ReadGeneralSettings(file, General());
     BuildLog::SetSettings(General().log);
+    // A CVW build type does not outlast a reload of the settings.
+    ResetCvwBuildType(PrimaryBuildConfig());
     return read;
 }
 

@@ -12,6 +12,7 @@
 #include "app/Paths.h"
 #include "app/ProcessState.h"
 #include "app/RequiredFiles.h"
+#include "build/BuildConfig.h"
 #include "core/BuildLog.h"
 #include "core/HostInfo.h"
 #include "core/ResourceText.h"
@@ -87,6 +88,7 @@ void StaticSetup() {
     RegisterTaskbarMessage();
     ProbeHost();
     SetUpInstallRecords();
+    CreateBuildConfigs();
 }
 
 int RunProgram(HINSTANCE, int) {

@@ -129,3 +129,5 @@
 #define IDS_WINPE_WIM_64                    722
 #define IDS_WINPE_WIM_32                    723
 #define IDS_ERR_WINPE_FILES_NOT_FOUND       724
+// Build configuration (760-819)
+#define IDS_BUILD_SOURCE_UNKNOWN            760  // the build source text until a check sets it

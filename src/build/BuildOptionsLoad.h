@@ -1,0 +1,48 @@
+// The loading of the build options from the settings file into a build
+// configuration: one table that binds each settings key to its field, so
+// that the key, its default and its range rule stay in the settings schema,
+// and the rules that join several keys or look beyond the file.
+#pragma once
+#include <span>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "app/SettingsSchema.h"
+#include "build/BuildConfig.h"
+
+namespace qf {
+
+class SettingsFile;
+
+struct BuildOptionField {
+    SettingId id;
+    std::variant<bool BuildConfig::*, int BuildConfig::*, std::wstring BuildConfig::*> field;
+};
+
+// Every [Options] key, the DISM keys of [General] and the folders of [Paths].
+std::span<const BuildOptionField> BuildOptionFields();
+
+// The schema's defaults into every bound field (the constructor's share).
+void SetBuildOptionDefaults(BuildConfig& config);
+
+// Reads every bound key; a missing, empty or out-of-range value takes the
+// field of defaults. Then: DismControl gains 0x10 when [General] ConsoleOpts
+// has bit 0x01; build script hidden and log are forced off without their
+// switches; the time zone number gives the zone's name and display text (all
+// three empty outside the table); EfiSysBinFile is resolved against the
+// program folder and kept only when the file exists; a BuildID gives the
+// build ID text and zeroes the build GUID, else the text is the GUID's; the
+// driver class table is rebuilt with [InstalledDrivers]. The package list and
+// the image language are emptied first. A file that is not open gives the
+// defaults.
+void LoadBuildOptions(SettingsFile& file, const BuildConfig& defaults, BuildConfig& config);
+// The same on the primary record with the defaults record, after taking the
+// program's folders from start-up (the requirements check's step).
+void LoadBuildOptions(SettingsFile& file);
+
+// A value that starts with "\" or has ":" as its second character as it is,
+// anything else below the program folder; empty stays empty.
+std::wstring EfiSysBinPath(std::wstring_view value, std::wstring_view programFolder);
+
+}  // namespace qf
