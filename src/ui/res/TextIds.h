@@ -131,3 +131,20 @@
 #define IDS_ERR_WINPE_FILES_NOT_FOUND       724
 // Build configuration (760-819)
 #define IDS_BUILD_SOURCE_UNKNOWN            760  // the build source text until a check sets it
+
+// Process runner and DISM access
+#define IDS_FMT_ERR_PROCESS_START     450  // "Error: Process failed to start (Code %d)."
+#define IDS_ERR_TERMINATING_PROCESS   451
+#define IDS_ADDING_DRIVER             452  // "Adding driver: " (the name follows)
+#define IDS_FMT_WARN_DISM_API_LOAD    453  // "... (%d)" with the system error
+#define IDS_WARN_DISM_API_LINK        454
+#define IDS_WARN_DISM_API_INIT        455
+#define IDS_INITIALIZING_DISM         456
+#define IDS_USING_INSTALLED_DISM      457
+#define IDS_USING_X64_DISM            458
+#define IDS_DISABLING_DISM_API        459  // appended to IDS_USING_X64_DISM after a blank
+#define IDS_INFO_DISM_API_WIN10_KIT   460
+#define IDS_ERR_DISM_INIT_FAILED      461
+#define IDS_FMT_DISM_INITIALIZED      462  // "DISM initialized (%s)": "A" programming interface, "E" dism.exe
+#define IDS_DRIVER_SUCCESS            463
+#define IDS_DRIVER_FAILED             464

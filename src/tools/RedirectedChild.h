@@ -1,0 +1,36 @@
+// One child process whose standard output and error come through a pipe,
+// read until the child has ended and the pipe is empty. Shared by
+// RunProcess and the captured dism.exe runners.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "tools/OutputLineSplitter.h"
+
+namespace qf {
+
+struct RedirectedRun {
+    std::wstring commandLine;
+    const wchar_t* workingDirectory = nullptr;  // null: the program's current directory
+    DWORD creationFlags = CREATE_NO_WINDOW;
+    bool pauseWhenIdle = true;                  // false: poll again at once (large listings)
+    uint32_t timeLimitMs = 0;                   // 0: none; counted in the 250 ms pauses only
+    bool disableFsRedirection = false;          // start the 64-bit system tool on 64-bit Windows
+    std::function<void()> onTimeLimit;          // called before the child is terminated
+};
+
+enum class RedirectedStart { Started, PipeFailed, StartFailed };
+
+struct RedirectedResult {
+    RedirectedStart start = RedirectedStart::StartFailed;
+    DWORD error = 0;     // GetLastError of the failed step
+    DWORD exitCode = 0;  // when started
+};
+
+// Runs the child to its end; each completed output line goes to onLine.
+RedirectedResult RunRedirected(const RedirectedRun& run, const OutputLineSplitter::LineSink& onLine);
+
+}  // namespace qf
