@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Installs a Microsoft deployment kit into a simulated host: the kit's
-folders with a dism.exe of the kit's version for each DISM architecture,
-copype.cmd, the Windows PE images (real WIM files with the hives and XML
+folders with the simulated host's DISM (dism.exe, and dismapi.dll from 6.2
+on) carrying the kit's version for each DISM architecture, copype.cmd, the Windows PE images (real WIM files with the hives and XML
 properties of a Windows PE of that version) and bootres.dll, and the
 registry record through which the kit is found.
 
@@ -170,8 +170,10 @@ def main(argv):
             hi.reg_import(host, "kit-record", {MSCIL: {"FriendlyTypeName": record}}, "64")
     else:
         for arch in dism:
-            hi.put(host, root + ADK + "\\Deployment Tools\\%s\\DISM\\dism.exe" % arch,
-                   source=kit_bin("x64" if arch == "amd64" else "x86", "dism.exe"))
+            tree = "x64" if arch == "amd64" else "x86"
+            folder = root + ADK + "\\Deployment Tools\\%s\\DISM" % arch
+            hi.put(host, folder + "\\dism.exe", source=kit_bin(tree, "dism.exe"))
+            hi.put(host, folder + "\\dismapi.dll", source=kit_bin(tree, "dismapi.dll"))
         if not a.no_addon:
             hi.put(host, root + WINPE + "\\copype.cmd", COPYPE)
             for arch in winpe:

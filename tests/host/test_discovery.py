@@ -138,6 +138,9 @@ class AdkWithAnOlderAdk(DiscoveryHost):
         self.assertEqual(p["version"], "10.0.19041.1")
         self.assertEqual(p["dismFolder"], KITS10 + ADK_DISM % "x86")
         self.assertEqual(p.log, ["Build source: Windows 10 ADK (10.0.19041)"])
+        # The kit's DISM is the simulated host's, with the kit's version.
+        dism = os.path.join(self.host.drive_c, *(p["dismFolder"][3:].split("\\")))
+        self.assertTrue(os.path.isfile(os.path.join(dism, "dismapi.dll")), dism)
         # UseDismx64 on 64-bit Windows: the amd64 DISM folder.
         self.assertEqual(self.probe("kit", "--dismx64")["dismFolder"], KITS10 + ADK_DISM % "AMD64")
         # A folder with a trailing backslash, no search.
