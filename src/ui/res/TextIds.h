@@ -148,3 +148,16 @@
 #define IDS_FMT_DISM_INITIALIZED      462  // "DISM initialized (%s)": "A" programming interface, "E" dism.exe
 #define IDS_DRIVER_SUCCESS            463
 #define IDS_DRIVER_FAILED             464
+
+// Installed WinRE location (600-639).
+#define IDS_LOCATING_WINRE                   600
+#define IDS_FMT_WINRE_LOCATED_ACTIVE         601  // "WinRE located (%s, active): %s" folder, file name
+#define IDS_FMT_WARN_WINRE_INSTALLED_MISSING 602  // "(Path: %s)" the file the recovery entry names
+#define IDS_WARN_WINRE_INSTALLED_MISSING     603  // the note of 602
+#define IDS_ERR_INSTALLED_WINRE_NOT_FOUND    604
+#define IDS_FMT_WINRE_LOCATED                605  // "WinRE located (%s): %s"
+#define IDS_WINRE_DEFAULTS_MISSING           606  // logged after "Warning:" and a blank
+#define IDS_ERR_BAD_VOLUME_PATH              607
+#define IDS_FMT_ERR_ENUM_VOLUMES             608  // "(%d)" GetLastError
+#define IDS_FMT_ERR_QUERY_DEVICE             609
+#define IDS_FMT_ERR_FINISH_VOLUMES           610
