@@ -169,6 +169,7 @@ TEST(InstallSubpath, CreateBelow) {
     // A file in the way, or a missing base, fails.
     WriteBytes(dir.File(L"Quillfen Imaging Suite"), "x");
     EXPECT_FALSE(BundleSubpath(kSubpathVarnum).CreateBelow(dir.Path()));
+    EXPECT_FALSE(BundleSubpath(kSubpathCorvane).CreateBelow(dir.Path()));
     EXPECT_FALSE(corvane.CreateBelow(dir.File(L"no-such-base")));
     EXPECT_FALSE(Exists(dir.File(L"no-such-base")));
 }
