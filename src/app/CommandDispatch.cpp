@@ -69,6 +69,8 @@ bool DispatchCommandLine(const std::vector<std::wstring>& arguments, const std::
         std::wstring code = line.Value(L"lang");
         bool selected = ResourceText::SelectLanguage(code);
         BuildLog::LogLine(FormatText(Text(IDS_FMT_LANG_SELECTED).c_str(), code.c_str(), selected ? 1 : 0));
+        // The DPI list carries a translated label; rebuild it in the new language.
+        if (selected) BuildDpiChoiceList();
     }
 
     switch (ChooseMainPath(line)) {

@@ -17,6 +17,7 @@
 #include "core/HostInfo.h"
 #include "core/ResourceText.h"
 #include "core/SettingsFile.h"
+#include "core/WorkerSlots.h"
 #include "discovery/InstallRecord.h"
 #include "ui/SharedResources.h"
 #include "ui/res/TextIds.h"
@@ -74,6 +75,9 @@ void RunWizardPath() {
 }
 
 void Shutdown(bool comInitialised) {
+    // The settings paths page's worker is the only one that can outlive its
+    // window; nothing is released while it may still run.
+    if (Workers().paths.IsRunning()) Workers().paths.Stop();
     BuildLog::LogLine(FormatText(Text(IDS_FMT_PROGRAM_EXITING).c_str(), Process().exitCode));
     ReleaseTaskbarAndBitmaps();
     ReleaseOptionalFunctions(SystemLibraryAccess(), Optional());
@@ -88,6 +92,7 @@ void StaticSetup() {
     RegisterTaskbarMessage();
     ProbeHost();
     SetUpInstallRecords();
+    Workers();  // the seven slots exist before any window can bind one
     CreateBuildConfigs();
 }
 
