@@ -15,6 +15,8 @@ registry record through which the kit is found.
   --no-record           no Installed Roots value (ADK) or MSCIL record (AIK)
   --record-value TEXT   the record's text instead of the kit folder (e.g. with a trailing "\\")
 
+  install.py HOST --remove           removes every kit from its default folder and every record
+
 Prints the kit's root folder.
 """
 import argparse
@@ -142,7 +144,8 @@ def arch_list(text, allowed):
 def main(argv):
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("host")
-    ap.add_argument("kit", choices=sorted(KITS))
+    ap.add_argument("kit", nargs="?", choices=sorted(KITS))
+    ap.add_argument("--remove", action="store_true")
     ap.add_argument("--folder")
     ap.add_argument("--no-addon", action="store_true")
     ap.add_argument("--winpe", default="x86,amd64")
@@ -152,6 +155,14 @@ def main(argv):
     a = ap.parse_args(argv)
     host = os.path.abspath(a.host)
     hi.check_host(host)
+    if a.remove:
+        for _, _, folder, _ in KITS.values():
+            hi.remove(host, folder)
+        hi.reg_delete(host, INSTALLED_ROOTS, "32")
+        hi.reg_delete(host, MSCIL, "64")
+        return 0
+    if not a.kit:
+        ap.error("the kit is missing")
     kind, version, default_folder, root_value = KITS[a.kit]
     root = (a.folder or default_folder).rstrip("\\")
     winpe = arch_list(a.winpe, ("x86", "amd64"))

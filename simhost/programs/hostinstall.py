@@ -1,6 +1,7 @@
 """Helpers of the simulated host's installer scripts: host paths, the
 build trees' files and registry imports into a chosen registry view."""
 import os
+import shutil
 import subprocess
 import sys
 
@@ -40,6 +41,15 @@ def put(host, winpath, data=None, source=None):
             data = f.read()
     with open(target, "wb") as f:
         f.write(data if isinstance(data, bytes) else data.encode("utf-8"))
+
+
+def remove(host, winpath):
+    """Removes a file or a folder tree of the host, if there."""
+    target = unix_path(host, winpath)
+    if os.path.isdir(target) and not os.path.islink(target):
+        shutil.rmtree(target)
+    elif os.path.lexists(target):
+        os.remove(target)
 
 
 def reg_text(value):

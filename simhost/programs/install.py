@@ -18,6 +18,8 @@ record with "Inno Setup: App Path" in the 32-bit registry view.
   --record PROG=WINPATH   write PROG's uninstall record pointing at WINPATH (a stale record)
   --no-record PROG        install PROG's files without an uninstall record
   --list                  print the releases that the build made
+  --remove                remove every installation of the maker's programs (default folders
+                          and uninstall records) instead of installing
 
 Prints one line per installed program: name, release, folder.
 """
@@ -132,6 +134,7 @@ def main(argv):
     ap.add_argument("--record", action="append", default=[])
     ap.add_argument("--no-record", action="append", default=[], choices=list(NAMES))
     ap.add_argument("--list", action="store_true")
+    ap.add_argument("--remove", action="store_true")
     a = ap.parse_args(argv)
     known = releases()
     if a.list:
@@ -142,6 +145,12 @@ def main(argv):
         ap.error("the host folder is missing")
     host = os.path.abspath(a.host)
     hi.check_host(host)
+    if a.remove:
+        for folder in (MAKER, SUITE):
+            hi.remove(host, PROGRAM_FILES + "\\" + folder)
+        for _, key in ROWS.values():
+            hi.reg_delete(host, UNINSTALL + "\\" + key, "32")
+        return 0
     chosen = {c: getattr(a, c) for c in DEFAULTS}
     # Brindle, Coppice and Ignis follow their program unless chosen.
     for c in DEFAULTS:

@@ -34,18 +34,24 @@ class Probe:
         return "Probe(%r, log=%r)" % (self.values, self.log)
 
 
-class DiscoveryHost(unittest.TestCase):
-    """A fresh host per test class with the probe in C:\\simhost."""
-    windows = "10"
+class Discovery(unittest.TestCase):
+    """One host for all tests, with the probe in C:\\simhost; each test
+    starts without any of the maker's programs or kits."""
 
     @classmethod
     def setUpClass(cls):
-        cls.host = Host(cls.__name__, cls.windows).create()
+        cls.host = Host(cls.__name__, "10").create()
         shutil.copy(PROBE, os.path.join(cls.host.drive_c, "simhost", "discovery_probe.exe"))
 
     @classmethod
     def tearDownClass(cls):
         cls.host.destroy()
+
+    def setUp(self):
+        for tool in ("install-programs", "install-kit"):
+            subprocess.run([QF, "host", tool, self.host.dir, "--remove"], check=True)
+        for folder in ("C:\\Tools", "C:\\Kits"):
+            self.remove(folder)
 
     def install_programs(self, *args):
         subprocess.run([QF, "host", "install-programs", self.host.dir] + list(args), check=True,
@@ -68,12 +74,12 @@ class DiscoveryHost(unittest.TestCase):
         target = os.path.join(self.host.drive_c, *winpath[3:].split("\\"))
         if os.path.isdir(target):
             shutil.rmtree(target)
-        else:
+        elif os.path.exists(target):
             os.remove(target)
 
+    # The maker's programs
 
-class SuiteInstallation(DiscoveryHost):
-    def test_suite_folders_and_versions(self):
+    def test_suite_installation_folders_and_versions(self):
         self.install_programs("--suite")
         p = self.probe("programs")
         suite = PF86 + "\\Quillfen Suite"
@@ -86,9 +92,7 @@ class SuiteInstallation(DiscoveryHost):
         self.assertEqual(p["brindle.exe"], "3|1.8.0.3|1.80")
         self.assertEqual(p["coppice\\coppice.exe"], "3|1.2.0.0|1.20")
 
-
-class StandAloneInstallations(DiscoveryHost):
-    def test_each_program_alone_with_older_releases(self):
+    def test_each_program_installed_alone_with_older_releases(self):
         self.install_programs("--varnum-package", "pro", "--corvane", "3.45", "--varnum", "1.46",
                               "--ignis", "2.0.4")
         p = self.probe("programs")
@@ -99,9 +103,7 @@ class StandAloneInstallations(DiscoveryHost):
         self.assertEqual(p["win\\varnumw.exe"], "3|1.46.0.0|1.46")
         self.assertEqual(p["win\\ignis.exe"], "3|2.0.4.0|2.0.4")
 
-
-class CorvaneWithoutItsSixtyFourBitExe(DiscoveryHost):
-    def test_unchecked_default_of_the_stand_alone_installer(self):
+    def test_corvane_without_its_64_bit_exe_gets_the_unchecked_default(self):
         self.install_programs("--omit", "corvanew64.exe", "--ostrane", "none", "--varnum", "none")
         p = self.probe("programs")
         self.assertEqual(p["corvane"], PF86 + "\\Quillfen\\Corvane\\Corvane 3", p)
@@ -113,9 +115,7 @@ class CorvaneWithoutItsSixtyFourBitExe(DiscoveryHost):
         self.assertEqual(p["varnum"], PF86 + "\\Quillfen\\Varnum")
         self.assertEqual((p["ostrane.valid"], p["varnum.valid"]), ("0", "0"))
 
-
-class StaleUninstallRecord(DiscoveryHost):
-    def test_the_next_candidate_is_tried(self):
+    def test_a_stale_uninstall_record_tries_the_next_candidate(self):
         # The suite was installed to another folder, which no longer holds Corvane.
         self.install_programs("--suite", "--folder", "corvane=C:\\Tools\\Suite", "--ostrane", "none",
                               "--varnum", "none")
@@ -125,9 +125,9 @@ class StaleUninstallRecord(DiscoveryHost):
         self.assertEqual(p["corvane"], "C:\\Tools\\Corvane", p)
         self.assertEqual(p["corvane.valid"], "1")
 
+    # Deployment kits
 
-class AdkWithAnOlderAdk(DiscoveryHost):
-    def test_search_finds_kits_root_10_and_uses_the_x86_dism(self):
+    def test_adk_beside_an_older_adk_found_through_kits_root_10(self):
         self.install_kit("adk81")
         self.install_kit("adk10-19041")
         p = self.probe("kit")
@@ -149,9 +149,7 @@ class AdkWithAnOlderAdk(DiscoveryHost):
         p = self.probe("kit", PF86 + "\\Windows Kits\\8.1", "--no-search")
         self.assertEqual(p["name"], "Windows 8.1 ADK", p)
 
-
-class NewAdkWithoutItsAddOn(DiscoveryHost):
-    def test_search_stops_at_kits_root_10_and_reports_the_add_on(self):
+    def test_new_adk_without_its_add_on_stops_the_search_at_kits_root_10(self):
         self.install_kit("adk81")
         self.install_kit("adk10-17763", "--no-addon")
         p = self.probe("kit")
@@ -164,9 +162,7 @@ class NewAdkWithoutItsAddOn(DiscoveryHost):
         p = self.probe("kit", KITS10)
         self.assertEqual(p.log[0], "Error: ADK installation incomplete (1,0)", p)
 
-
-class OlderAdkWithoutWindowsPE(DiscoveryHost):
-    def test_plain_not_valid_and_not_found(self):
+    def test_older_adk_without_windows_pe_is_plainly_not_valid(self):
         self.install_kit("adk10-16299", "--no-addon")
         p = self.probe("kit", KITS10)
         self.assertEqual((p["found"], p["addOnRequired"]), ("0", "0"), p)
@@ -178,9 +174,7 @@ class OlderAdkWithoutWindowsPE(DiscoveryHost):
                                  "not found using default paths."], p)
         self.assertEqual(p["exit"], "101")
 
-
-class Windows11AdkWithOnlyAmd64WindowsPE(DiscoveryHost):
-    def test_name_and_the_windows_pe_check(self):
+    def test_windows_11_adk_with_only_amd64_windows_pe(self):
         self.install_kit("adk11-22000", "--winpe", "amd64")
         p = self.probe("kit", "--unattended", "x86")
         self.assertEqual((p["found"], p["kind"], p["x86"], p["amd64"]), ("1", "2", "0", "1"), p)
@@ -189,9 +183,7 @@ class Windows11AdkWithOnlyAmd64WindowsPE(DiscoveryHost):
         p = self.probe("kit", "--unattended", "amd64")
         self.assertEqual((p["winpe.error"], p["winpe.exit"]), ("", "0"), p)
 
-
-class AikAndAdkInOneFolder(DiscoveryHost):
-    def test_the_adk_wins_and_the_aik_is_found_by_its_record(self):
+    def test_aik_found_by_its_record_and_the_adk_wins_in_one_folder(self):
         self.install_kit("aik7")
         p = self.probe("kit")
         self.assertEqual((p["found"], p["kind"], p["name"]), ("1", "1", "Windows 7 AIK"), p)
@@ -201,6 +193,7 @@ class AikAndAdkInOneFolder(DiscoveryHost):
         self.install_kit("adk10-19041", "--folder", "C:\\Program Files\\Windows AIK", "--no-record")
         p = self.probe("kit", "C:\\Program Files\\Windows AIK")
         self.assertEqual((p["found"], p["kind"], p["name"]), ("1", "2", "Windows 10 ADK (10.0.19041)"), p)
+
 
 
 if __name__ == "__main__":
