@@ -11,7 +11,9 @@ namespace {
 using enum SettingId;
 using C = BuildConfig;
 
-const BuildOptionField kFields[] = {
+// constexpr: static set-up constructs the records before dynamic initialisers of
+// other files are guaranteed to have run.
+constexpr BuildOptionField kFields[] = {
     // [Options]
     {ScreenResolution, &C::screenResolution},
     {PauseBuild, &C::pauseBuild},
