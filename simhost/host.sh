@@ -56,6 +56,9 @@ qf_template_locked() {
 # Linux side of its WIM work.
 qf_host_dism() {
   local c="$1" b32="$2" b64="$3"
+  # rm first: a file of the system folders may be a link shared with the template.
+  rm -f "$c/windows/system32/dism.exe" "$c/windows/system32/dismapi.dll" \
+        "$c/windows/syswow64/dism.exe" "$c/windows/syswow64/dismapi.dll"
   cp "$b64/simhost-bin/dism/dism.exe" "$b64/simhost-bin/dism/dismapi.dll" "$c/windows/system32/"
   cp "$b32/simhost-bin/dism/dism.exe" "$b32/simhost-bin/dism/dismapi.dll" "$c/windows/syswow64/"
   mkdir -p "$c/simhost/dism"

@@ -221,7 +221,13 @@ int wmain() {
             screen.Line(L"\x7f\x7f not a line of DISM");
             return Finish(screen, Result{}, logPath);
         }
-        if (fault->kind == Fault::Exit) return Finish(screen, Result::Fail(fault->code), logPath);
+        if (fault->kind == Fault::Partial && command == L"export-image") {
+            if (FILE* f = _wfopen(o.Get(L"destinationimagefile").c_str(), L"wb")) {
+                std::fputs("MSWIM\0\0\0 half-written", f);
+                std::fclose(f);
+            }
+        }
+        return Finish(screen, Result::Fail(fault->code), logPath);
     }
 
     const std::wstring image = o.Get(L"image");

@@ -10,7 +10,8 @@
 //                  fail <operation> <n|*> exit=<code>   the n-th call (or every
 //                                                       call) fails with code
 //                  fail <operation> <n|*> garble        prints garbage, exit 0
-//                  fail <operation> <n|*> unsigned=<name.inf>  treat as unsigned
+//                  fail <operation> <n|*> partial=<code>  export-image: leaves a
+//                                                       half-written destination, then fails
 //                  set progress-ms <ms>      pace the drawn progress over ms
 //                  set linger-ms <ms>        console: stay after the last line
 //   counts.txt   calls so far per operation (the n of a fail rule)
@@ -73,9 +74,8 @@ std::wstring StateFolder();  // C:\simhost\dism, created on first use
 void RecordCall(const std::wstring& who, const std::wstring& call);
 
 struct Fault {
-    enum Kind { Exit, Garble, Unsigned } kind = Exit;
+    enum Kind { Exit, Garble, Partial } kind = Exit;
     uint32_t code = 0;
-    std::wstring value;
 };
 // Counts this call of operation and returns the rule that makes it fail.
 std::optional<Fault> TakeFault(const std::wstring& operation);

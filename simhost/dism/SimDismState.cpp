@@ -139,9 +139,9 @@ std::optional<Fault> TakeFault(const std::wstring& operation) {
         } else if (Lower(action).rfind(L"exit=", 0) == 0) {
             fault.kind = Fault::Exit;
             fault.code = static_cast<uint32_t>(wcstoul(action.c_str() + 5, nullptr, 0));
-        } else if (Lower(action).rfind(L"unsigned=", 0) == 0) {
-            fault.kind = Fault::Unsigned;
-            fault.value = Lower(action.substr(9));
+        } else if (Lower(action).rfind(L"partial=", 0) == 0) {
+            fault.kind = Fault::Partial;
+            fault.code = static_cast<uint32_t>(wcstoul(action.c_str() + 8, nullptr, 0));
         } else {
             continue;
         }
