@@ -68,6 +68,21 @@ qf_host_dism() {
   rm -f "$c/simhost/dism/x86/bridge.sh" "$c/simhost/dism/x64/bridge.sh"
 }
 
+# A copy of the template. The system folders' DLLs (over 1 GB of Wine's
+# builtins) are hard links to the template's: nothing of a host writes them,
+# and a host costs ~100 MB instead of ~1.3 GB. Everything else is a real copy.
+# NB: a host that replaces a DLL which already exists in system32 or syswow64
+# must remove it first (rm -f, then cp), or it changes the template as well.
+qf_clone_prefix() {
+  local src="$1" dst="$2"
+  mkdir -p "$dst"
+  tar -C "$src" --no-wildcards-match-slash --exclude='./drive_c/windows/system32/*.dll' \
+      --exclude='./drive_c/windows/syswow64/*.dll' -cf - . | tar -C "$dst" -xpf - || return 1
+  (cd "$src" && find drive_c/windows/system32 drive_c/windows/syswow64 -maxdepth 1 -type f -name '*.dll' -print0 |
+     xargs -0 -r cp -l --parents -t "$dst") || return 1
+  rm -f "$dst/wineserver" "$dst/.recipe"
+}
+
 qf_host_conf() { cat "$1/.qfhost" 2>/dev/null; }
 qf_host_get() { sed -n "s/^$2=//p" "$1/.qfhost" 2>/dev/null; }
 
@@ -89,8 +104,7 @@ qf_host_new() {
     rm -rf "$dir"
   fi
   mkdir -p "$(dirname "$dir")"
-  cp -a "$tpl" "$dir"
-  rm -f "$dir/.recipe" "$dir/wineserver"
+  qf_clone_prefix "$tpl" "$dir" || { echo "qf: cannot copy the host template to $dir" >&2; return 1; }
   printf 'WINDOWS=%s\nARCH=%s\n' "$windows" "$arch" > "$dir/.qfhost"
 
   local c="$dir/drive_c" pf="$dir/drive_c/QFWinPE"

@@ -13,8 +13,8 @@ case "$action" in
     if [[ ! -f "$prefix/.recipe" || "$(cat "$prefix/.recipe")" != "$(cat "$tpl/.recipe")" ]]; then
       ( qf_wine_env "$prefix"; wineserver -k >/dev/null 2>&1 || true )
       rm -rf "$prefix"
-      cp -a "$tpl" "$prefix"
-      rm -f "$prefix/wineserver"
+      qf_clone_prefix "$tpl" "$prefix"
+      cp "$tpl/.recipe" "$prefix/.recipe"
     fi
     qf_host_start "$prefix"
     ;;
