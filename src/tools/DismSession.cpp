@@ -305,8 +305,8 @@ int DismSession::CloseSession() {
 
 int DismSession::CommitImage(bool commit) {
     if (!initialized_) return kDismNotInitialized;
-    if (mountFolder_.empty()) return kDismNoImage;
     BeginOperation();
+    if (mountFolder_.empty()) return kDismNoImage;
     PostProgress(0, 100, kDismPhaseCommit);
     if (mode_ == kDismModeApi) {
         bool commitFailed = false;
@@ -337,10 +337,10 @@ int DismSession::CommitImage(bool commit) {
 
 int DismSession::UnmountImage(const std::wstring& mountFolder) {
     if (!initialized_) return kDismNotInitialized;
+    BeginOperation();
     const std::wstring& folder = mountFolder.empty() ? mountFolder_ : mountFolder;
     if (folder.empty()) return kDismNoImage;
     const int32_t phase = mountFolder.empty() ? kDismPhaseUnmount : kDismPhaseUnmountGiven;
-    BeginOperation();
     DismArgs args = UnmountArguments(folder);
     if (!args) return kDismFailed;
     PostProgress(0, 100, phase);
@@ -363,8 +363,8 @@ int DismSession::UnmountImage(const std::wstring& mountFolder) {
 int DismSession::IsMounted(const std::wstring& text, bool& found) {
     found = false;
     if (!initialized_) return kDismNotInitialized;
-    if (text.empty()) return kDismNoImage;
     BeginOperation();
+    if (text.empty()) return kDismNoImage;
     if (mode_ == kDismModeApi) {
         DismMountedImageInfo* info = nullptr;
         UINT count = 0;
@@ -400,8 +400,8 @@ int DismSession::CleanupMountPoints() {
 
 int DismSession::AddPackage(const std::wstring& packagePath) {
     if (!initialized_) return kDismNotInitialized;
-    if (mountFolder_.empty() || packagePath.empty()) return kDismNoImage;
     BeginOperation();
+    if (mountFolder_.empty() || packagePath.empty()) return kDismNoImage;
     DismArgs args = AddPackageArguments(packagePath, mountFolder_);
     if (!args) return kDismFailed;
     if (mode_ == kDismModeApi) {
@@ -418,9 +418,9 @@ int DismSession::AddPackage(const std::wstring& packagePath) {
 
 int DismSession::AddDrivers(const std::wstring& folder1, const std::wstring& folder2, bool forceUnsigned) {
     if (!initialized_) return kDismNotInitialized;
+    BeginOperation();
     if (mountFolder_.empty()) return kDismNoImage;
     if (folder1.empty() && folder2.empty()) return kDismFailed;
-    BeginOperation();
     DismArgs args1 = folder1.empty() ? DismArgs(L"") : AddDriverArguments(folder1, mountFolder_, forceUnsigned);
     DismArgs args2 = folder2.empty() ? DismArgs(L"") : AddDriverArguments(folder2, mountFolder_, forceUnsigned);
     if (!args1 || !args2) return kDismFailed;
@@ -458,8 +458,8 @@ int DismSession::AddDrivers(const std::wstring& folder1, const std::wstring& fol
 
 int DismSession::AddLanguagePack(const std::wstring& packagePath, const std::wstring& locale) {
     if (!initialized_) return kDismNotInitialized;
-    if (mountFolder_.empty()) return kDismNoImage;
     BeginOperation();
+    if (mountFolder_.empty()) return kDismNoImage;
     if (packagePath.empty() || locale.empty()) return kDismFailed;
     DismArgs package = AddPackageArguments(packagePath, mountFolder_);
     DismArgs intl = SetAllIntlArguments(locale, mountFolder_);
@@ -471,8 +471,8 @@ int DismSession::AddLanguagePack(const std::wstring& packagePath, const std::wst
 
 int DismSession::SetInputLocale(const std::wstring& inputLocale) {
     if (!initialized_) return kDismNotInitialized;
-    if (mountFolder_.empty() || inputLocale.empty()) return kDismNoImage;
     BeginOperation();
+    if (mountFolder_.empty() || inputLocale.empty()) return kDismNoImage;
     DismArgs args = SetInputLocaleArguments(inputLocale, mountFolder_);
     if (!args) return kDismFailed;
     return RunCaptured(*args);
@@ -480,8 +480,8 @@ int DismSession::SetInputLocale(const std::wstring& inputLocale) {
 
 int DismSession::SetTimeZone(const std::wstring& timeZone) {
     if (!initialized_) return kDismNotInitialized;
-    if (mountFolder_.empty() || timeZone.empty()) return kDismNoImage;
     BeginOperation();
+    if (mountFolder_.empty() || timeZone.empty()) return kDismNoImage;
     DismArgs args = SetTimeZoneArguments(timeZone, mountFolder_);
     if (!args) return kDismFailed;
     return RunCaptured(*args);
