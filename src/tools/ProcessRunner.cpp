@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "app/GeneralSettings.h"
 #include "core/BuildLog.h"
 #include "core/ResourceText.h"
 #include "tools/DismArguments.h"
@@ -30,7 +31,9 @@ void ReportStartFailure(DWORD error) {
 }  // namespace
 
 void SetChildConsolesShown(bool shown) { g_consolesShown = shown; }
-bool ChildConsolesShown() { return g_consolesShown; }
+// The setting is read at every start, so that a settings change takes effect
+// without a restart; the switch lets tests show consoles regardless.
+bool ChildConsolesShown() { return g_consolesShown || (General().consoleOpts & 0x01) != 0; }
 void SetStartFailureReporter(StartFailureReporter reporter) { g_reporter = reporter ? reporter : ShowStartFailure; }
 
 void RunProcess(const std::wstring& commandLine, bool disableFsRedirection, uint32_t timeLimitMs) {
@@ -43,7 +46,7 @@ void RunProcess(const std::wstring& commandLine, bool disableFsRedirection, uint
     }
     RedirectedRun run;
     run.commandLine = commandLine;
-    run.creationFlags = g_consolesShown ? 0 : CREATE_NO_WINDOW;
+    run.creationFlags = ChildConsolesShown() ? 0 : CREATE_NO_WINDOW;
     run.timeLimitMs = timeLimitMs;
     run.disableFsRedirection = disableFsRedirection;
     run.onTimeLimit = [] { BuildLog::LogText(IDS_ERR_TERMINATING_PROCESS); };

@@ -16,7 +16,8 @@ namespace qf {
 // code of an earlier run then stays.
 void RunProcess(const std::wstring& commandLine, bool disableFsRedirection, uint32_t timeLimitMs);
 
-// ConsoleOpts bit 0: show the console windows of child processes.
+// Child processes show their console windows when [General] ConsoleOpts has
+// bit 0 set, or when this switch is on.
 void SetChildConsolesShown(bool shown);
 bool ChildConsolesShown();
 

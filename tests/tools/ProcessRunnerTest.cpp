@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/GeneralSettings.h"
 #include "app/OptionalFunctions.h"
 #include "core/HostInfo.h"
 #include "tools/ProcessOutput.h"
@@ -109,4 +110,20 @@ TEST_F(RunProcessTest, RedirectionOffStartsTheSystemFoldersOwnTool) {
     EXPECT_EQ(Out().lines, std::vector<std::wstring>{L"AMD64"});
     RunProcess(cmd, false, 0);
     EXPECT_EQ(Out().lines, std::vector<std::wstring>{sizeof(void*) == 8 ? L"AMD64" : L"x86"});
+}
+
+TEST(ChildConsoles, FollowConsoleOptsBitZeroOrTheSwitch) {
+    const int saved = General().consoleOpts;
+    struct Case {
+        int consoleOpts;
+        bool switchOn;
+        bool shown;
+    } cases[] = {{0, false, false}, {1, false, true}, {2, false, false}, {3, false, true}, {0, true, true}};
+    for (const auto& c : cases) {
+        General().consoleOpts = c.consoleOpts;
+        SetChildConsolesShown(c.switchOn);
+        EXPECT_EQ(ChildConsolesShown(), c.shown) << c.consoleOpts << " " << c.switchOn;
+    }
+    SetChildConsolesShown(false);
+    General().consoleOpts = saved;
 }
