@@ -74,8 +74,9 @@ TEST(BuildOptions, EveryOptionsKeyIsBoundOnce) {
     for (const BuildOptionField& f : BuildOptionFields())
         EXPECT_TRUE(bound.insert(static_cast<int>(f.id)).second) << Narrow(Setting(f.id).key);
     for (const SettingDef& def : SettingsSchema())
-        if (std::wstring(def.section) == kSectionOptions || std::wstring(def.section) == kSectionPaths)
+        if (std::wstring(def.section) == kSectionOptions || std::wstring(def.section) == kSectionPaths) {
             EXPECT_TRUE(bound.count(static_cast<int>(def.id))) << "not loaded: " << Narrow(def.key);
+        }
     for (SettingId id : {SettingId::UseDismAPI, SettingId::DismControl, SettingId::UseInstalledDism,
                          SettingId::UseDismx64, SettingId::DismForceUnsigned})
         EXPECT_TRUE(bound.count(static_cast<int>(id))) << Narrow(Setting(id).key);
@@ -126,8 +127,9 @@ TEST(BuildOptions, NoOptionsSectionGivesEveryDefault) {
             LoadBuildOptions(file, DefaultBuildConfig(), config);
         }
         for (const BuildOptionField& f : BuildOptionFields())
-            if (f.id != SettingId::BuildID)
+            if (f.id != SettingId::BuildID) {
                 EXPECT_TRUE(SameField(config, DefaultBuildConfig(), f)) << Narrow(Setting(f.id).key);
+            }
         EXPECT_TRUE(config.packages.Empty());
         EXPECT_EQ(config.imageLanguage, L"");
         EXPECT_EQ(config.timeZoneName, L"");

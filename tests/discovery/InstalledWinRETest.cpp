@@ -76,7 +76,9 @@ TEST(InstalledWinRE, RequirementsCheckLogLines) {
         ::DeleteFileW(BuildLog::Path().c_str());
         EXPECT_EQ(LogInstalledWinRELocation(c.winre, c.trace), c.note);
         std::string log = ReadBytes(BuildLog::Path());
-        if (c.lines.empty()) EXPECT_EQ(log, "<missing>");
+        if (c.lines.empty()) {
+            EXPECT_EQ(log, "<missing>");
+        }
         size_t lines = 0;
         for (size_t at = 0; (at = log.find("\r\n", at)) != std::string::npos; at += 2) ++lines;
         EXPECT_EQ(lines, c.lines.size());

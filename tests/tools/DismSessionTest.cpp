@@ -113,7 +113,9 @@ TEST(DismSession, VersionRulesOfExportAndOptimize) {
         EXPECT_EQ(v.revision, c.version.revision);
         EXPECT_EQ(s.ExportImage(dir.File(L"a.wim"), 1, dir.File(L"b.wim")), c.exportResult);
         EXPECT_EQ(s.OptimizeWim(dir.File(L"missing.wim")), c.optimizeResult);
-        if (c.optimizeResult == kDismTooOld) EXPECT_EQ(StandInState::Calls(), "<missing>");  // nothing ran
+        if (c.optimizeResult == kDismTooOld) {
+            EXPECT_EQ(StandInState::Calls(), "<missing>");  // nothing ran
+        }
     }
 }
 

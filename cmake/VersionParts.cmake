@@ -1,0 +1,17 @@
+# qf_version_parts(VERSION): sets V1..V4 in the caller's scope from "a.b.c.d",
+# for the FILEVERSION lines of generated version resources.
+function(qf_version_parts version)
+  string(REPLACE "." ";" parts "${version}")
+  list(LENGTH parts count)
+  if(NOT count EQUAL 4)
+    message(FATAL_ERROR "version ${version} must have four parts")
+  endif()
+  list(GET parts 0 first)
+  list(GET parts 1 second)
+  list(GET parts 2 third)
+  list(GET parts 3 fourth)
+  set(V1 ${first} PARENT_SCOPE)
+  set(V2 ${second} PARENT_SCOPE)
+  set(V3 ${third} PARENT_SCOPE)
+  set(V4 ${fourth} PARENT_SCOPE)
+endfunction()
