@@ -97,7 +97,7 @@ def winpe_images():
             return out_dir
         work = tempfile.mkdtemp(prefix="winpe-", dir=os.path.dirname(out_dir))
         try:
-            spec, trees = [], {}
+            hive_lines, trees = [], {}
             for key, img in images.items():
                 tree = os.path.join(work, "trees", "%s-%s" % key)
                 wf.make_tree(build_root, img, tree)
@@ -111,11 +111,11 @@ def winpe_images():
                              for l in lines]
                 else:
                     lines = wf.hive_spec(img, config)
-                spec += lines
+                hive_lines += lines
                 trees[key] = tree
             spec_path = os.path.join(work, "hives.txt")
             with open(spec_path, "w", encoding="utf-8", newline="\r\n") as f:
-                f.write("\n".join(spec) + "\n")
+                f.write("\n".join(hive_lines) + "\n")
             wf.run_mkhive(build_root, spec_path, work)
             staging = os.path.join(work, "wim")
             os.makedirs(staging)

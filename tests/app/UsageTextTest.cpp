@@ -92,7 +92,7 @@ TEST(UsageText, PiecesAndNumbers) {
               "{\\rtf1\\ansi\\pard{\\colortbl;\\red0\\green0\\blue0;\\red255\\green0\\blue0;}"
               "\\qc {\\b T}\\par \\ql \\fi-900\\li900\\tx900{\\cf2 x}{\\b o}\\tab t\\par \\par E:\\tab c\\tab l\\par ");
     EXPECT_EQ(FormatNumbers("Builder %d.%d, ", {1, 28}), "Builder 1.28, ");
-    EXPECT_EQ(FormatNumbers("%d%% %d %s", {5}), "5% %d %s");  // missing numbers and other specs stay as text
+    EXPECT_EQ(FormatNumbers("%d%% %d %s", {5}), "5% %d %s");  // missing numbers and other conversions stay as text
 }
 
 }  // namespace
