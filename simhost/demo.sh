@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
 # The main job in a fresh simulated host, with what it shows and writes.
-# For now that is start-up: the required-files check, the log and the
-# program's message boxes; later steps of the program add the build.
+# The program does not build images yet; the demo shows what it does so far:
+# start-up with the required-files check, the first-run settings file and
+# configuration folder, the command line with its usage window, and the log.
 set -euo pipefail
 QF="$QF_ROOT/qf"
 HOST="${QF_DEMO_HOST:-$QF_BUILD_ROOT/demo-host}"
 PF="$HOST/drive_c/QFWinPE"
 
 section() { printf '\n=== %s\n' "$*"; }
+# The message boxes and dialogs of the last run, as the host's launcher recorded them.
 show_dialogs() {
   local f="$HOST/drive_c/simhost/dialogs.log"
   if [[ -s "$f" ]]; then python3 -c 'import json,sys
 for l in open(sys.argv[1],encoding="utf-8"):
-    d=json.loads(l); print("  [%s] %s" % (d["title"], d["text"]))' "$f"; else echo "  (none)"; fi
+    d=json.loads(l)
+    if "controls" in d:
+        print("  window [%s]" % d["title"])
+        for k,v in d["controls"].items():
+            for line in v.replace("\r","").split("\n"): print("    " + line)
+    else:
+        print("  message box [%s] %s" % (d["title"], d["text"]))' "$f"; else echo "  (none)"; fi
   rm -f "$f"
+}
+run() {
+  local code=0
+  "$QF" run --host "$HOST" "$@" || code=$?
+  echo "  exit code: $code"
 }
 
 section "Creating a simulated Windows 10 (64-bit) host in $HOST"
@@ -24,21 +37,27 @@ trap '"$QF" host stop "$HOST"' EXIT
 section "Program folder C:\\QFWinPE"
 (cd "$PF" && ls -l | sed 's/^/  /')
 
-section "Run 1: QFWinPE.exe with every required file present"
-set +e; "$QF" run --host "$HOST" --; code=$?; set -e
-echo "  exit code: $code"
-echo "  message boxes:"; show_dialogs
-
-section "Run 2: winpe.jpg removed from the program folder"
+section "Run 1: winpe.jpg removed from the program folder"
 mv "$PF/winpe.jpg" "$PF/winpe.jpg.away"
-set +e; "$QF" run --host "$HOST" --; code=$?; set -e
+run --
 mv "$PF/winpe.jpg.away" "$PF/winpe.jpg"
-echo "  exit code: $code (2: required files missing)"
-echo "  message boxes:"; show_dialogs
+echo "  (2: required files missing)"; show_dialogs
 
-section "Run 3: German user locale, an unknown option"
-set +e; LC_ALL=de_DE.UTF-8 "$QF" run --host "$HOST" -- /nonsense; code=$?; set -e
-echo "  exit code: $code (9: invalid command line)"
+section "Run 2: every required file present (the wizard path)"
+run --
+show_dialogs
+echo "  QFWinPE.ini, first lines:"
+sed 's/\r$//' "$PF/QFWinPE.ini" | head -20 | sed 's/^/    /'
+echo "  config folder:"; ls "$PF/config" | sed 's/^/    /'
+
+section "Run 3: QFWinPE.exe /?"
+run --close-dialogs -- '/?'
+show_dialogs
+
+section "Run 4: an unknown option, German user locale"
+# (the Linux side may lack the locale; Wine takes the name all the same)
+( export LC_ALL=de_DE.UTF-8; run --close-dialogs -- /nonsense ) 2>/dev/null
+echo "  (9: invalid command line)"; show_dialogs
 
 section "QFWinPE.log"
 sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^/  /' "$PF/QFWinPE.log"
