@@ -14,6 +14,21 @@ bool ResetOrRemoveIsValid(CommandLine& line, const wchar_t* command) {
     return line.AllAccountedFor();
 }
 
+// The usage that goes with a checked command, and whether it runs. An invalid
+// CVW command comes from Corvane, not a user: it gets no window.
+CommandVerdict Conclude(CommandVerdict verdict, const CommandLine& line, UsageVariant usage,
+                        UsageVariant cvwUsage) {
+    const bool cvw = line.IsPresent(L"cvw");
+    verdict.usage = cvw ? cvwUsage : usage;
+    if (!verdict.valid) {
+        verdict.showUsage = !cvw;
+        return verdict;
+    }
+    verdict.showUsage = line.IsPresent(L"?");
+    verdict.run = !verdict.showUsage;
+    return verdict;
+}
+
 }  // namespace
 
 void DeclareLanguageOption(CommandLine& line) { line.Declare(L"lang", true, true); }
@@ -50,31 +65,14 @@ CommandVerdict CheckBootWimCommand(CommandLine& line) {
     if (verdict.valid && line.IsPresent(L"reset")) verdict.valid = ResetOrRemoveIsValid(line, L"reset");
     else if (verdict.valid && line.IsPresent(L"remove")) verdict.valid = ResetOrRemoveIsValid(line, L"remove");
 
-    bool cvw = line.IsPresent(L"cvw");
-    verdict.usage = cvw ? UsageVariant::BootWimCvw : UsageVariant::BootWim;
-    // An invalid CVW command comes from Corvane, not a user: no window.
-    if (!verdict.valid) {
-        verdict.showUsage = !cvw;
-        return verdict;
-    }
-    verdict.showUsage = line.IsPresent(L"?");
-    verdict.run = !verdict.showUsage;
-    return verdict;
+    return Conclude(verdict, line, UsageVariant::BootWim, UsageVariant::BootWimCvw);
 }
 
 CommandVerdict CheckBuildCommand(const CommandLine& line) {
     CommandVerdict verdict;
     verdict.valid = line.AllAccountedFor();
     if (line.HasValue(L"cvw") && !line.IsNumberInRange(L"cvw", 0, 1)) verdict.valid = false;
-    bool cvw = line.IsPresent(L"cvw");
-    verdict.usage = cvw ? UsageVariant::BuildCvw : UsageVariant::Build;
-    if (!verdict.valid) {
-        verdict.showUsage = !cvw;
-        return verdict;
-    }
-    verdict.showUsage = line.IsPresent(L"?");
-    verdict.run = !verdict.showUsage;
-    return verdict;
+    return Conclude(verdict, line, UsageVariant::Build, UsageVariant::BuildCvw);
 }
 
 }  // namespace qf
