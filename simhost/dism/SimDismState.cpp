@@ -4,21 +4,11 @@
 #include <cwctype>
 #include <sstream>
 
+#include "../common/HostText.h"
 #include "SimDism.h"
 
 namespace simdism {
 namespace {
-
-std::string ReadFileBytes(const std::wstring& path) {
-    std::string bytes;
-    FILE* f = _wfopen(path.c_str(), L"rb");
-    if (!f) return bytes;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-    return bytes;
-}
 
 void WriteFileBytes(const std::wstring& path, const std::string& bytes, bool append) {
     FILE* f = _wfopen(path.c_str(), append ? L"ab" : L"wb");
@@ -29,7 +19,7 @@ void WriteFileBytes(const std::wstring& path, const std::string& bytes, bool app
 
 std::vector<std::wstring> ReadLines(const std::wstring& path) {
     std::vector<std::wstring> lines;
-    std::wstring all = Utf8ToWide(ReadFileBytes(path));
+    std::wstring all = Utf8ToWide(simhost::ReadAllBytes(path));
     std::wstring line;
     for (wchar_t c : all) {
         if (c == L'\n') {

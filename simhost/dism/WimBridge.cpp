@@ -5,6 +5,7 @@
 // and this side polls for the exit-code file.
 #include <cstdio>
 
+#include "../common/HostText.h"
 #include "SimDism.h"
 
 namespace simdism {
@@ -35,17 +36,6 @@ std::wstring Quote(const std::wstring& arg) {
     out.append(backslashes * 2, L'\\');
     out += L'"';
     return out;
-}
-
-std::string ReadAll(const std::wstring& path) {
-    std::string bytes;
-    FILE* f = _wfopen(path.c_str(), L"rb");
-    if (!f) return bytes;
-    char buffer[8192];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.append(buffer, n);
-    std::fclose(f);
-    return bytes;
 }
 
 void RemoveJob(const std::wstring& job) {
@@ -114,7 +104,7 @@ ToolRun RunWimTool(const std::vector<std::string>& args, const std::string& inpu
     for (;;) {
         const bool done = ::GetFileAttributesW(rcPath.c_str()) != INVALID_FILE_ATTRIBUTES;
         if (onOutput) {
-            std::string output = ReadAll(job + L"\\out");
+            std::string output = simhost::ReadAllBytes(job + L"\\out");
             if (output.size() != seen) {
                 seen = output.size();
                 onOutput(output);
@@ -129,8 +119,8 @@ ToolRun RunWimTool(const std::vector<std::string>& args, const std::string& inpu
         ::Sleep(kPollMs);
         waited += kPollMs;
     }
-    run.output = ReadAll(job + L"\\out");
-    run.exitCode = atoi(ReadAll(rcPath).c_str());
+    run.output = simhost::ReadAllBytes(job + L"\\out");
+    run.exitCode = atoi(simhost::ReadAllBytes(rcPath).c_str());
     RemoveJob(job);
     return run;
 }

@@ -14,7 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "../common/HostText.h"
+
 namespace {
+
+using simhost::Utf8;
 
 std::wstring QuoteArgument(const std::wstring& arg) {
     if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) return arg;
@@ -27,14 +31,6 @@ std::wstring QuoteArgument(const std::wstring& arg) {
         else { out.append(slashes, L'\\'); out += arg[i]; }
     }
     return out + L"\"";
-}
-
-std::string Utf8(const std::wstring& text) {
-    if (text.empty()) return {};
-    int n = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
-    return out;
 }
 
 std::string JsonString(const std::wstring& text) {
