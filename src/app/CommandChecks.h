@@ -2,8 +2,8 @@
 // whether the Boot WIM and build commands are valid. Pure logic on a
 // CommandLine; the caller logs, sets the exit code and shows windows.
 #pragma once
-#include "app/CommandLine.h"
 #include "app/UsageText.h"
+#include "process/CommandLine.h"
 
 namespace qf {
 

@@ -3,16 +3,17 @@
 #include <windows.h>
 
 #include "app/CommandChecks.h"
-#include "app/CommandLine.h"
 #include "app/Dispatch.h"
-#include "app/ProcessState.h"
 #include "app/RequiredFiles.h"
 #include "app/UnattendedBuild.h"
 #include "bootwim/BootWimCommand.h"
 #include "core/BuildLog.h"
 #include "core/ResourceText.h"
+#include "process/CommandLine.h"
+#include "process/DpiTable.h"
+#include "process/ProcessState.h"
+#include "res/TextIds.h"
 #include "ui/UsageWindow.h"
-#include "ui/res/TextIds.h"
 
 namespace qf {
 namespace {

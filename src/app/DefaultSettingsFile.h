@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "app/SettingsSchema.h"
+#include "process/SettingsSchema.h"
 
 namespace qf {
 

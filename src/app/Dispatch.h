@@ -13,9 +13,6 @@ bool DispatchCommandLine(const std::vector<std::wstring>& arguments, const std::
 
 // The program settings file with its defaults and imports (wizard path).
 void PrepareSettingsFile();
-// The DPI choice list and the time-zone list of the settings pages.
-void BuildDpiChoiceList();
-void BuildTimeZoneList();
 // The wizard; returns when it closes.
 void ShowWizard();
 

@@ -3,7 +3,7 @@
 #include "core/BuildLog.h"
 #include "core/FileIo.h"
 #include "core/ResourceText.h"
-#include "ui/res/TextIds.h"
+#include "res/TextIds.h"
 
 namespace qf {
 

@@ -4,13 +4,13 @@
 
 #include <array>
 
-#include "app/ProcessState.h"
 #include "core/BuildLog.h"
 #include "core/FileIo.h"
 #include "core/ResourceText.h"
 #include "core/SettingsFile.h"
 #include "core/TextCodec.h"
-#include "ui/res/TextIds.h"
+#include "process/ProcessState.h"
+#include "res/TextIds.h"
 
 namespace qf {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/SettingsSchema.h"
+#include "process/SettingsSchema.h"
 
 namespace qf {
 

@@ -6,14 +6,14 @@
 
 #include "app/DefaultSettingsFile.h"
 #include "app/Dispatch.h"
-#include "app/ProcessState.h"
 #include "app/SettingsImport.h"
 #include "core/BuildLog.h"
 #include "core/FileIo.h"
 #include "core/ResourceText.h"
 #include "core/SettingsFile.h"
 #include "core/TextCodec.h"
-#include "ui/res/TextIds.h"
+#include "process/ProcessState.h"
+#include "res/TextIds.h"
 
 namespace qf {
 namespace {

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "app/Dispatch.h"
-#include "app/GeneralSettings.h"
-#include "app/OptionalFunctions.h"
 #include "app/Paths.h"
-#include "app/ProcessState.h"
 #include "app/RequiredFiles.h"
+#include "app/SettingsLoad.h"
 #include "build/BuildConfig.h"
 #include "core/BuildLog.h"
 #include "core/HostInfo.h"
@@ -19,8 +17,13 @@
 #include "core/SettingsFile.h"
 #include "core/WorkerSlots.h"
 #include "discovery/InstallRecord.h"
+#include "process/DpiTable.h"
+#include "process/GeneralSettings.h"
+#include "process/OptionalFunctions.h"
+#include "process/ProcessState.h"
+#include "process/TimeZones.h"
+#include "res/TextIds.h"
 #include "ui/SharedResources.h"
-#include "ui/res/TextIds.h"
 
 namespace qf {
 namespace {

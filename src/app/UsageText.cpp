@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/res/TextIds.h"
+#include "res/TextIds.h"
 
 namespace qf {
 

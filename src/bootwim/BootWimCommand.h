@@ -1,6 +1,6 @@
 // The Boot WIM operation started from the command line.
 #pragma once
-#include "app/CommandLine.h"
+#include "process/CommandLine.h"
 
 namespace qf {
 

@@ -6,7 +6,7 @@
 
 #include "build/BuildOptionsLoad.h"
 #include "core/ResourceText.h"
-#include "ui/res/TextIds.h"
+#include "res/TextIds.h"
 
 namespace qf {
 

@@ -1,9 +1,9 @@
 #include "build/BuildOptionsLoad.h"
 
-#include "app/ProcessState.h"
-#include "app/TimeZones.h"
 #include "core/FileIo.h"
 #include "core/SettingsFile.h"
+#include "process/ProcessState.h"
+#include "process/TimeZones.h"
 
 namespace qf {
 namespace {

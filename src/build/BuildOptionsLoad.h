@@ -8,8 +8,8 @@
 #include <string_view>
 #include <variant>
 
-#include "app/SettingsSchema.h"
 #include "build/BuildConfig.h"
+#include "process/SettingsSchema.h"
 
 namespace qf {
 

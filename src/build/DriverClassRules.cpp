@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "app/SettingsSchema.h"
 #include "core/BuildLog.h"
 #include "core/SettingsFile.h"
+#include "process/SettingsSchema.h"
 
 namespace qf {
 namespace {

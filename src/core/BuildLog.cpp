@@ -3,12 +3,12 @@
 #include <cwchar>
 
 #include "core/LogFormat.h"
+#include "core/ProcessOutput.h"
 #include "core/ResourceText.h"
 #include "core/SettingsFile.h"
 #include "core/TextCodec.h"
 #include "core/WinHandles.h"
-#include "tools/ProcessOutput.h"
-#include "ui/res/TextIds.h"
+#include "res/TextIds.h"
 
 namespace qf {
 namespace {

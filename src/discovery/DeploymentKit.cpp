@@ -1,6 +1,6 @@
 #include "discovery/DeploymentKit.h"
 
-#include "ui/res/TextIds.h"
+#include "res/TextIds.h"
 
 namespace qf {
 namespace {

@@ -2,16 +2,16 @@
 
 #include <vector>
 
-#include "app/OptionalFunctions.h"
-#include "app/ProcessState.h"
 #include "core/BuildLog.h"
+#include "core/ProcessOutput.h"
 #include "core/ResourceText.h"
 #include "discovery/BcdParse.h"
 #include "discovery/FindFileInTree.h"
 #include "discovery/VolumeLookup.h"
-#include "tools/ProcessOutput.h"
+#include "process/OptionalFunctions.h"
+#include "process/ProcessState.h"
+#include "res/TextIds.h"
 #include "tools/ProcessRunner.h"
-#include "ui/res/TextIds.h"
 
 namespace qf {
 namespace {

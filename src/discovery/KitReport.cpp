@@ -2,7 +2,7 @@
 
 #include "core/BuildLog.h"
 #include "core/ResourceText.h"
-#include "ui/res/TextIds.h"
+#include "res/TextIds.h"
 
 namespace qf {
 namespace {

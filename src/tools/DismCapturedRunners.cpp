@@ -2,12 +2,12 @@
 // driver lines followed as progress, and listings handed to a scanner.
 #include "core/BackgroundWorker.h"
 #include "core/ResourceText.h"
+#include "res/TextIds.h"
 #include "tools/DismArguments.h"
 #include "tools/DismOutputParse.h"
 #include "tools/DismSession.h"
 #include "tools/ImagePrograms.h"
 #include "tools/RedirectedChild.h"
-#include "ui/res/TextIds.h"
 
 namespace qf {
 

@@ -6,8 +6,8 @@
 #include "core/BuildLog.h"
 #include "core/HostInfo.h"
 #include "core/ResourceText.h"
+#include "res/TextIds.h"
 #include "tools/DismSession.h"
-#include "ui/res/TextIds.h"
 
 namespace qf {
 namespace {

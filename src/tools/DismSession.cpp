@@ -6,8 +6,8 @@
 #include "core/BuildLog.h"
 #include "core/ResourceText.h"
 #include "core/WinHandles.h"
+#include "res/TextIds.h"
 #include "tools/DismArguments.h"
-#include "ui/res/TextIds.h"
 
 namespace qf {
 

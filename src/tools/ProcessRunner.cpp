@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include "app/GeneralSettings.h"
 #include "core/BuildLog.h"
+#include "core/ProcessOutput.h"
 #include "core/ResourceText.h"
+#include "process/GeneralSettings.h"
+#include "res/TextIds.h"
 #include "tools/DismArguments.h"
-#include "tools/ProcessOutput.h"
 #include "tools/RedirectedChild.h"
-#include "ui/res/TextIds.h"
 
 namespace qf {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "app/OptionalFunctions.h"
 #include "core/WinHandles.h"
+#include "process/OptionalFunctions.h"
 
 namespace qf {
 namespace {

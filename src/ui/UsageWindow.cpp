@@ -5,9 +5,9 @@
 
 #include "core/BuildLog.h"
 #include "core/ResourceText.h"
+#include "res/ResourceIds.h"
+#include "res/TextIds.h"
 #include "ui/WindowCentring.h"
-#include "ui/res/ResourceIds.h"
-#include "ui/res/TextIds.h"
 
 namespace qf {
 namespace {

@@ -1,6 +1,6 @@
 #include "ui/WindowCentring.h"
 
-#include "app/ProcessState.h"
+#include "process/ProcessState.h"
 #include "ui/CentringRules.h"
 
 namespace qf {

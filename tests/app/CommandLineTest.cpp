@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/CommandChecks.h"
-#include "app/CommandLine.h"
+#include "process/CommandLine.h"
 
 using namespace qf;
 

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include "app/DefaultSettingsFile.h"
-#include "app/ProcessState.h"
 #include "app/SettingsImport.h"
 #include "app/SettingsPreparation.h"
 #include "core/BuildLog.h"
 #include "core/SettingsFile.h"
 #include "core/TextCodec.h"
+#include "process/ProcessState.h"
 #include "support/TestFiles.h"
 
 using namespace qf;

@@ -4,10 +4,10 @@
 #include <set>
 #include <string>
 
-#include "app/OptionalFunctions.h"
 #include "app/Paths.h"
 #include "app/RequiredFiles.h"
 #include "core/BuildLog.h"
+#include "process/OptionalFunctions.h"
 #include "support/TestFiles.h"
 
 using namespace qf;

@@ -4,12 +4,13 @@
 #include <string>
 #include <variant>
 
-#include "app/GeneralSettings.h"
-#include "app/ProcessState.h"
-#include "app/SettingsSchema.h"
+#include "app/SettingsLoad.h"
 #include "build/BuildConfig.h"
 #include "build/BuildOptionsLoad.h"
 #include "core/SettingsFile.h"
+#include "process/GeneralSettings.h"
+#include "process/ProcessState.h"
+#include "process/SettingsSchema.h"
 #include "support/TestFiles.h"
 
 using namespace qf;

@@ -6,10 +6,10 @@
 
 #include "core/BuildLog.h"
 #include "core/LogFormat.h"
+#include "core/ProcessOutput.h"
 #include "core/ResourceText.h"
+#include "res/TextIds.h"
 #include "support/TestFiles.h"
-#include "tools/ProcessOutput.h"
-#include "ui/res/TextIds.h"
 
 using namespace qf;
 using qf::test::ReadBytes;

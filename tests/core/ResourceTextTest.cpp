@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/ResourceText.h"
+#include "res/TextIds.h"
 #include "support/TestFiles.h"
-#include "ui/res/TextIds.h"
 
 using namespace qf;
 

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/BuildLog.h"
+#include "core/ProcessOutput.h"
 #include "discovery/FindFileInTree.h"
 #include "discovery/InstalledWinRE.h"
+#include "res/TextIds.h"
 #include "support/TestFiles.h"
-#include "tools/ProcessOutput.h"
-#include "ui/res/TextIds.h"
 
 using namespace qf;
 using qf::test::ReadBytes;

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "ToolsTestSupport.h"
 #include "tools/DismSession.h"
 #include "tools/ImagePrograms.h"
-#include "ToolsTestSupport.h"
 
 using namespace qf;
 using namespace qf::test;

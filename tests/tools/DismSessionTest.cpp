@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tools/DismSession.h"
 #include "ToolsTestSupport.h"
+#include "tools/DismSession.h"
 
 using namespace qf;
 using namespace qf::test;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "app/GeneralSettings.h"
-#include "app/OptionalFunctions.h"
-#include "core/HostInfo.h"
-#include "tools/ProcessOutput.h"
-#include "tools/ProcessRunner.h"
 #include "ToolsTestSupport.h"
+#include "core/HostInfo.h"
+#include "core/ProcessOutput.h"
+#include "process/GeneralSettings.h"
+#include "process/OptionalFunctions.h"
+#include "tools/ProcessRunner.h"
 
 using namespace qf;
 using namespace qf::test;

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/ProcessState.h"
+#include "process/ProcessState.h"
 #include "ui/CentringRules.h"
 #include "ui/WindowCentring.h"
 

@@ -19,13 +19,13 @@
 #include <string>
 #include <vector>
 
-#include "app/OptionalFunctions.h"
 #include "core/BackgroundWorker.h"
 #include "core/BuildLog.h"
 #include "core/HostInfo.h"
+#include "core/ProcessOutput.h"
+#include "process/OptionalFunctions.h"
 #include "tools/DismSelection.h"
 #include "tools/DismSession.h"
-#include "tools/ProcessOutput.h"
 #include "tools/ProcessRunner.h"
 
 using namespace qf;

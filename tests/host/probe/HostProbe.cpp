@@ -15,13 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "app/OptionalFunctions.h"
-#include "app/ProcessState.h"
 #include "core/BuildLog.h"
 #include "core/HostInfo.h"
+#include "core/ProcessOutput.h"
 #include "discovery/InstalledWinRE.h"
+#include "process/OptionalFunctions.h"
+#include "process/ProcessState.h"
 #include "tools/DismSession.h"
-#include "tools/ProcessOutput.h"
 #include "tools/ProcessRunner.h"
 #include "tools/WimQueries.h"
 

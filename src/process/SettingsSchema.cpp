@@ -1,11 +1,11 @@
-#include "app/SettingsSchema.h"
+#include "process/SettingsSchema.h"
 
 #include <array>
 #include <cwctype>
 
-#include "app/DpiTable.h"
-#include "app/TimeZones.h"
 #include "core/IniText.h"
+#include "process/DpiTable.h"
+#include "process/TimeZones.h"
 
 namespace qf {
 namespace {

@@ -1,4 +1,4 @@
-#include "tools/ProcessOutput.h"
+#include "core/ProcessOutput.h"
 
 namespace qf {
 

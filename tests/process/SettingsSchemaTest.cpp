@@ -4,11 +4,12 @@
 #include <string>
 
 #include "app/Dispatch.h"
-#include "app/DpiTable.h"
-#include "app/GeneralSettings.h"
-#include "app/SettingsSchema.h"
-#include "app/TimeZones.h"
+#include "app/SettingsLoad.h"
 #include "core/SettingsFile.h"
+#include "process/DpiTable.h"
+#include "process/GeneralSettings.h"
+#include "process/SettingsSchema.h"
+#include "process/TimeZones.h"
 #include "support/TestFiles.h"
 
 using namespace qf;

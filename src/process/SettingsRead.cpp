@@ -1,5 +1,5 @@
-#include "app/SettingsSchema.h"
 #include "core/SettingsFile.h"
+#include "process/SettingsSchema.h"
 
 namespace qf {
 namespace {

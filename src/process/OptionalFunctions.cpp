@@ -1,4 +1,4 @@
-#include "app/OptionalFunctions.h"
+#include "process/OptionalFunctions.h"
 
 #include <initializer_list>
 

@@ -1,10 +1,9 @@
-#include "app/DpiTable.h"
+#include "process/DpiTable.h"
 
 #include <array>
 
-#include "app/Dispatch.h"
 #include "core/ResourceText.h"
-#include "ui/res/TextIds.h"
+#include "res/TextIds.h"
 
 namespace qf {
 namespace {

@@ -1,8 +1,7 @@
-#include "app/TimeZones.h"
+#include "process/TimeZones.h"
 
 #include <array>
 
-#include "app/Dispatch.h"
 
 namespace qf {
 namespace {

@@ -1,11 +1,9 @@
-#include "app/GeneralSettings.h"
+#include "process/GeneralSettings.h"
 
 #include <array>
 
-#include "app/ProcessState.h"
-#include "app/SettingsSchema.h"
-#include "build/BuildConfig.h"
 #include "core/SettingsFile.h"
+#include "process/SettingsSchema.h"
 
 namespace qf {
 namespace {
@@ -71,17 +69,5 @@ GeneralSettings& General() {
 void ReadGeneralSettings(SettingsFile& file, GeneralSettings& settings) {
     settings = Collect([&file](SettingId id) { return ReadSetting(file, id); });
 }
-
-bool LoadGeneralSettings(const std::wstring& settingsPath) {
-    SettingsFile file(settingsPath);
-    bool read = file.IsOpen();
-    if (read) ReadGeneralSettings(file, General());
-    BuildLog::SetSettings(General().log);
-    // A CVW build type does not outlast a reload of the settings.
-    ResetCvwBuildType(PrimaryBuildConfig());
-    return read;
-}
-
-bool LoadGeneralSettings() { return LoadGeneralSettings(Process().paths.settingsPath); }
 
 }  // namespace qf

@@ -26,4 +26,7 @@ struct TimeZoneChoice {
 };
 const std::vector<TimeZoneChoice>& TimeZoneChoices();
 
+// Fills the list above in the current language (start-up, and after /lang).
+void BuildTimeZoneList();
+
 }  // namespace qf

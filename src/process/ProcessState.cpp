@@ -1,4 +1,4 @@
-#include "app/ProcessState.h"
+#include "process/ProcessState.h"
 
 namespace qf {
 

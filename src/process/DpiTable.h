@@ -25,4 +25,7 @@ struct DpiChoice {
 };
 const std::vector<DpiChoice>& DpiChoices();
 
+// Fills the list above in the current language (start-up, and after /lang).
+void BuildDpiChoiceList();
+
 }  // namespace qf
