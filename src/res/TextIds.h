@@ -1,9 +1,17 @@
-// Names of the numbered texts (104-1093). Blocks by subsystem, so that each
-// part of the program adds its texts without renumbering another's:
+// Names of the numbered texts. Blocks by subsystem, so that each part of the
+// program adds its texts without renumbering another's. String ids are their
+// own namespace (up to 65535), so the later subsystems have blocks above the
+// first table's 104-1093:
 //   104-149 start-up and shutdown      150-249 log and program settings
 //   250-299 host probe and workers     300-449 command line and usage
 //   450-599 process runner, DISM, WIM information
-//   600-699 discovery                  700-1093 build, modes, tools, user interface
+//   600-699 discovery                  700-1093 kit reports, build configuration
+//   2000-2299 requirements check       2300-2599 CVW modes and their backups
+//   2600-3399 build pipeline and its stages (registry, programs, start-up
+//             files, boot media, installed WinRE update, language and drivers)
+//   3400-3999 WinRE tools (restore, details, search, extraction, suitability)
+//   4000-4399 Boot WIM                 4400-4799 drivers, Wi-Fi, USB 3 download
+//   5000-5999 wizard, settings pages, small dialogs
 #pragma once
 
 #define IDS_PROGRAM_NAME              104  // "QFWinPE/RE Builder"
