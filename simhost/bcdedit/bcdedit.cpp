@@ -97,8 +97,17 @@ std::wstring Lower(std::wstring s) {
     return s;
 }
 
+// Like the real tool, the output is in the console's OEM code page (also into a pipe).
+std::string Oem(const std::wstring& text) {
+    if (text.empty()) return {};
+    int n = ::WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    ::WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr, nullptr);
+    return out;
+}
+
 std::string output;
-void Say(const std::wstring& line) { output += Utf8(line) + "\r\n"; }
+void Say(const std::wstring& line) { output += Oem(line) + "\r\n"; }
 void Flush() {
     DWORD written = 0;
     if (!output.empty())
