@@ -76,15 +76,19 @@ def reg_import(host, name, keys, view):
         lines.append("")
     put(host, "C:\\simhost\\%s.reg" % name, "\r\n".join(lines) + "\r\n")
     env = wine_env(host)
-    subprocess.run(["/usr/lib/wine/wine64", "reg", "import", "C:\\simhost\\%s.reg" % name, "/reg:" + view],
-                   env=env, check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     key, values = next(iter(keys.items()))
     value_name = next(iter(values))
     query = ["/usr/lib/wine/wine64", "reg", "query", "HKLM\\" + key, "/reg:" + view]
     query += ["/ve"] if value_name == "" else ["/v", value_name]
-    p = subprocess.run(query, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
-    if p.returncode != 0:
-        sys.exit("install: HKLM\\%s could not be written into %s (%s-bit view)" % (key, host, view))
+    # A loaded machine sometimes loses an import (reg.exe starting while the
+    # server is still busy): import again before giving up.
+    for _ in range(3):
+        subprocess.run(["/usr/lib/wine/wine64", "reg", "import", "C:\\simhost\\%s.reg" % name, "/reg:" + view],
+                       env=env, check=False, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        p = subprocess.run(query, env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if p.returncode == 0:
+            return
+    sys.exit("install: HKLM\\%s could not be written into %s (%s-bit view)" % (key, host, view))
 
 
 def reg_delete(host, key, view):
