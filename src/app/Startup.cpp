@@ -133,7 +133,7 @@ int RunProgram(HINSTANCE, int) {
         return kExitRequiredFunctionMissing;
     }
 
-    Optional().riched20 = ::LoadLibraryW(L"riched20.dll");
+    LoadRichEdit(SystemLibraryAccess(), Optional());
     ComputeScaleFactors(process.scaleX, process.scaleY);
     CreateCaptionFonts(IsWindowsVistaOrLater(host), process.scaleX);
     process.paths.windowsFolder = ExpandSystemRoot();

@@ -1,9 +1,12 @@
 #include "build/BuildOptionsLoad.h"
 
+#include "core/BuildLog.h"
 #include "core/FileIo.h"
+#include "core/ResourceText.h"
 #include "core/SettingsFile.h"
 #include "process/ProcessState.h"
 #include "process/TimeZones.h"
+#include "res/TextIds.h"
 
 namespace qf {
 namespace {
@@ -110,6 +113,18 @@ std::wstring EfiSysBinPath(std::wstring_view value, std::wstring_view programFol
     return path;
 }
 
+bool IsUsableBuildId(std::wstring_view text) {
+    if (text.empty() || text.size() > kMaxBuildIdLength) return false;
+    // Windows drops a trailing dot or blank from a file name, so the marker
+    // found later would not be the one written.
+    if (text.back() == L'.' || text.back() == L' ') return false;
+    if (text.find(L"..") != std::wstring_view::npos) return false;
+    for (wchar_t c : text) {
+        if (c < 0x20 || std::wstring_view(L"<>:\"/\\|?*").find(c) != std::wstring_view::npos) return false;
+    }
+    return true;
+}
+
 void LoadBuildOptions(SettingsFile& file, const BuildConfig& defaults, BuildConfig& config) {
     config.packages.Clear();
     config.imageLanguage.clear();
@@ -131,7 +146,14 @@ void LoadBuildOptions(SettingsFile& file, const BuildConfig& defaults, BuildConf
     if (!config.efiSysBinFile.empty() && !FileExists(config.efiSysBinFile)) config.efiSysBinFile.clear();
 
     // A BuildID of the user's replaces the generated one; the zero GUID then
-    // tells the build to mark the image as custom.
+    // tells the build to mark the image as custom. The text becomes part of
+    // file names (the build ID marker), so one that could name another
+    // folder or that Windows refuses is dropped for the generated ID.
+    if (!config.buildIdText.empty() && !IsUsableBuildId(config.buildIdText)) {
+        BuildLog::LogLine(FormatText(ResourceText::Load(IDS_FMT_WARN_BUILD_ID_REFUSED).Wide(),
+                                     config.buildIdText.c_str()));
+        config.buildIdText.clear();
+    }
     if (!config.buildIdText.empty())
         config.buildGuid.fill(0);
     else

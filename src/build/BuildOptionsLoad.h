@@ -32,7 +32,8 @@ void SetBuildOptionDefaults(BuildConfig& config);
 // switches; the time zone number gives the zone's name and display text (all
 // three empty outside the table); EfiSysBinFile is resolved against the
 // program folder and kept only when the file exists; a BuildID gives the
-// build ID text and zeroes the build GUID, else the text is the GUID's; the
+// build ID text and zeroes the build GUID (one that IsUsableBuildId refuses
+// is logged as a warning and ignored), else the text is the GUID's; the
 // driver class table is rebuilt with [InstalledDrivers]. The package list and
 // the image language are emptied first. A file that is not open gives the
 // defaults.
@@ -40,6 +41,13 @@ void LoadBuildOptions(SettingsFile& file, const BuildConfig& defaults, BuildConf
 // The same on the primary record with the defaults record, after taking the
 // program's folders from start-up (the requirements check's step).
 void LoadBuildOptions(SettingsFile& file);
+
+// A BuildID that can be part of a file name: 1 to kMaxBuildIdLength
+// characters, none below U+0020 or among < > : " / \ | ? *, no "..", and no
+// dot or blank at the end. Loading drops any other value with a warning, and
+// the build then uses the generated ID.
+inline constexpr size_t kMaxBuildIdLength = 200;  // leaves room for the marker's prefix in 255
+bool IsUsableBuildId(std::wstring_view text);
 
 // A value that starts with "\" or has ":" as its second character as it is,
 // anything else below the program folder; empty stays empty.

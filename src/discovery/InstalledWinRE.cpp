@@ -97,7 +97,7 @@ void LocateInstalledWinRE(const HostInfo& host, const std::wstring& windowsFolde
     t = WinRELocateTrace{};
     if (!IsWindows7OrLater(host)) return;
 
-    RunProcess(L"bcdedit /enum all", true, 0);
+    RunSystemTool(L"bcdedit.exe", L"/enum all", 0);
     t.bcdQueried = true;
     const std::vector<std::wstring> lines = LastProcessOutput().lines;
 
@@ -153,7 +153,7 @@ UINT LogInstalledWinRELocation(const InstalledWinRE& winre, const WinRELocateTra
 }
 
 bool FindBootManagerDevice(std::wstring& device) {
-    RunProcess(L"bcdedit /enum {bootmgr}", true, 0);
+    RunSystemTool(L"bcdedit.exe", L"/enum {bootmgr}", 0);
     device = ParseBootManagerDevice(LastProcessOutput().lines);
     if (device.empty()) return false;
     device = ResolveDevice(device);

@@ -1,11 +1,39 @@
 #include "process/OptionalFunctions.h"
 
 #include <initializer_list>
+#include <string>
+
+#include "process/SystemTools.h"
 
 namespace qf {
 namespace {
 
-HMODULE LoadSystemLibrary(const wchar_t* name) { return ::LoadLibraryW(name); }
+// The flag exists where AddDllDirectory does: Windows 8 and later, and
+// Windows Vista and 7 with the update that added both.
+bool SearchSystem32Supported() {
+    HMODULE kernel32 = ::GetModuleHandleW(L"kernel32.dll");
+    return kernel32 && ::GetProcAddress(kernel32, "AddDllDirectory") != nullptr;
+}
+
+// Libraries come from the system folder only: for a bare name the loader
+// looks in the program's folder (and in a folder given to SetDllDirectoryW)
+// before System32, and a copy planted there would run inside the elevated
+// program. The redirection stays on: a 32-bit program gets the 32-bit
+// library of the same path.
+HMODULE LoadSystemLibrary(const wchar_t* name) {
+    // The common controls 6 that the manifest asks for live in the
+    // side-by-side store, not in System32 (whose Comctl32.dll is version 5,
+    // without LoadIconWithScaleDown); the activation context maps the bare
+    // name to them before any folder is searched.
+    if (::lstrcmpiW(name, L"Comctl32.dll") == 0) return ::LoadLibraryW(name);
+    if (SearchSystem32Supported()) {
+        HMODULE module = ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        // A system that reports the function but refuses the flag gives 87.
+        if (module || ::GetLastError() != ERROR_INVALID_PARAMETER) return module;
+    }
+    const std::wstring path = SystemToolPath(name);
+    return ::LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
 FARPROC FindFunction(HMODULE module, const char* name) { return ::GetProcAddress(module, name); }
 void ReleaseLibrary(HMODULE module) { ::FreeLibrary(module); }
 
@@ -100,6 +128,10 @@ BindResult BindOptionalFunctions(const HostInfo& host, const LibraryAccess& acce
              {"WlanOpenHandle", &f.wlanOpenHandle},
              {"WlanQueryInterface", &f.wlanQueryInterface}});
     return result;
+}
+
+void LoadRichEdit(const LibraryAccess& access, OptionalFunctions& f) {
+    if (!f.riched20) f.riched20 = access.load(L"riched20.dll");
 }
 
 void ReleaseOptionalFunctions(const LibraryAccess& access, OptionalFunctions& f) {

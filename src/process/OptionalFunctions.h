@@ -50,7 +50,8 @@ struct OptionalFunctions {
 };
 
 // How libraries are loaded and searched; replaced in tests to play a system
-// that lacks a function.
+// that lacks a function. The system's loader takes each library from the
+// System32 folder only, never from the program's folder.
 struct LibraryAccess {
     HMODULE (*load)(const wchar_t* name);
     FARPROC (*find)(HMODULE module, const char* name);
@@ -68,6 +69,9 @@ struct BindResult {
 // released again and the record is left empty.
 BindResult BindOptionalFunctions(const HostInfo& host, const LibraryAccess& access,
                                  OptionalFunctions& functions);
+// riched20.dll, loaded so that the rich-edit window class exists; a missing
+// library is no error.
+void LoadRichEdit(const LibraryAccess& access, OptionalFunctions& functions);
 // Releases in the order of shutdown and clears the record.
 void ReleaseOptionalFunctions(const LibraryAccess& access, OptionalFunctions& functions);
 

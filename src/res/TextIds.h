@@ -157,6 +157,9 @@
 #define IDS_DRIVER_SUCCESS            463
 #define IDS_DRIVER_FAILED             464
 
+// System tools and the build ID (570-599)
+#define IDS_FMT_WARN_BUILD_ID_REFUSED 570  // "... (%s)" the BuildID value that cannot be part of a file name
+
 // Installed WinRE location (600-639).
 #define IDS_LOCATING_WINRE                   600
 #define IDS_FMT_WINRE_LOCATED_ACTIVE         601  // "WinRE located (%s, active): %s" folder, file name

@@ -6,6 +6,7 @@
 #include "core/BuildLog.h"
 #include "core/HostInfo.h"
 #include "core/ResourceText.h"
+#include "process/SystemTools.h"
 #include "res/TextIds.h"
 #include "tools/DismSession.h"
 
@@ -13,12 +14,6 @@ namespace qf {
 namespace {
 
 std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
-std::wstring SystemRoot() {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    DWORD n = ::ExpandEnvironmentStringsW(L"%SystemRoot%", buffer, MAX_PATH);
-    return n > 0 && n <= MAX_PATH ? std::wstring(buffer) : std::wstring(L"C:\\Windows");
-}
 
 }  // namespace
 
@@ -40,7 +35,7 @@ int InitializeDismForBuild(DismSession& session, const DismSelection& selection,
     }
     if (choice.apiDisabledForWin10Kit) BuildLog::LogText(IDS_INFO_DISM_API_WIN10_KIT);
 
-    const std::wstring folder = DismFolderPath(choice, selection, SystemRoot(), sizeof(void*) == 8);
+    const std::wstring folder = DismFolderPath(choice, selection, SystemWindowsFolder(), sizeof(void*) == 8);
     const std::wstring logPath = selection.dismSaveLog ? programFolder + L"\\DISM.log" : std::wstring();
     int result = session.Initialize(folder, selection.dismControl, !choice.useApi, logPath, selection.dismLogLevel);
     if (result != kDismOk) {

@@ -49,9 +49,11 @@ inline constexpr uint32_t kDismControlShowConsole = 0x10;
 
 DismChoice ChooseDism(const DismSelection& selection, const DismHostFacts& host);
 
-// The folder of a choice: the kit's, or %SystemRoot%\System32 or \sysnative
-// under the given system root. A 64-bit program sees the 64-bit system
-// folder as System32 (sysnative exists only for 32-bit programs).
+// The folder of a choice: the kit's, or System32 or sysnative under the
+// given Windows folder (a build passes the system's own, SystemWindowsFolder,
+// so that dism.exe is never looked for by name). A 64-bit program sees the
+// 64-bit system folder as System32 (sysnative exists only for 32-bit
+// programs).
 std::wstring DismFolderPath(const DismChoice& choice, const DismSelection& selection,
                             const std::wstring& systemRoot, bool program64Bit);
 

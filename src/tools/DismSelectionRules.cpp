@@ -1,5 +1,7 @@
 #include "tools/DismSelection.h"
 
+#include "process/SystemTools.h"
+
 namespace qf {
 
 DismChoice ChooseDism(const DismSelection& selection, const DismHostFacts& host) {
@@ -32,8 +34,9 @@ std::wstring DismFolderPath(const DismChoice& choice, const DismSelection& selec
                             const std::wstring& systemRoot, bool program64Bit) {
     switch (choice.folder) {
         case DismFolderKind::Kit: return selection.kitDismFolder;
-        case DismFolderKind::System32: return systemRoot + L"\\System32";
-        case DismFolderKind::Sysnative: return systemRoot + (program64Bit ? L"\\System32" : L"\\sysnative");
+        case DismFolderKind::System32: return SystemFolderIn(systemRoot);
+        // A 64-bit program has no sysnative: its System32 is the 64-bit folder.
+        case DismFolderKind::Sysnative: return program64Bit ? SystemFolderIn(systemRoot) : systemRoot + L"\\sysnative";
     }
     return selection.kitDismFolder;
 }

@@ -6,6 +6,7 @@
 #include "core/ProcessOutput.h"
 #include "core/ResourceText.h"
 #include "process/GeneralSettings.h"
+#include "process/SystemTools.h"
 #include "res/TextIds.h"
 #include "tools/DismArguments.h"
 #include "tools/RedirectedChild.h"
@@ -28,15 +29,8 @@ void ReportStartFailure(DWORD error) {
     if (g_reporter) g_reporter(text);
 }
 
-}  // namespace
-
-void SetChildConsolesShown(bool shown) { g_consolesShown = shown; }
-// The setting is read at every start, so that a settings change takes effect
-// without a restart; the switch lets tests show consoles regardless.
-bool ChildConsolesShown() { return g_consolesShown || (General().consoleOpts & 0x01) != 0; }
-void SetStartFailureReporter(StartFailureReporter reporter) { g_reporter = reporter ? reporter : ShowStartFailure; }
-
-void RunProcess(const std::wstring& commandLine, bool disableFsRedirection, uint32_t timeLimitMs) {
+void Run(const std::wstring& commandLine, const std::wstring& applicationPath, bool disableFsRedirection,
+         uint32_t timeLimitMs) {
     ProcessOutput& output = LastProcessOutput();
     output.lines.clear();
     // The command is refused rather than cut into a different command.
@@ -46,6 +40,7 @@ void RunProcess(const std::wstring& commandLine, bool disableFsRedirection, uint
     }
     RedirectedRun run;
     run.commandLine = commandLine;
+    run.applicationPath = applicationPath;
     run.creationFlags = ChildConsolesShown() ? 0 : CREATE_NO_WINDOW;
     run.timeLimitMs = timeLimitMs;
     run.disableFsRedirection = disableFsRedirection;
@@ -56,6 +51,23 @@ void RunProcess(const std::wstring& commandLine, bool disableFsRedirection, uint
         case RedirectedStart::StartFailed: ReportStartFailure(result.error); return;
         case RedirectedStart::Started: output.lastExitCode = result.exitCode; return;
     }
+}
+
+}  // namespace
+
+void SetChildConsolesShown(bool shown) { g_consolesShown = shown; }
+// The setting is read at every start, so that a settings change takes effect
+// without a restart; the switch lets tests show consoles regardless.
+bool ChildConsolesShown() { return g_consolesShown || (General().consoleOpts & 0x01) != 0; }
+void SetStartFailureReporter(StartFailureReporter reporter) { g_reporter = reporter ? reporter : ShowStartFailure; }
+
+void RunProcess(const std::wstring& commandLine, bool disableFsRedirection, uint32_t timeLimitMs) {
+    Run(commandLine, std::wstring(), disableFsRedirection, timeLimitMs);
+}
+
+void RunSystemTool(std::wstring_view fileName, std::wstring_view arguments, uint32_t timeLimitMs) {
+    const std::wstring path = SystemToolPath(fileName);
+    Run(SystemToolCommandLine(path, arguments), path, true, timeLimitMs);
 }
 
 }  // namespace qf

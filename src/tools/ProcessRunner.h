@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace qf {
 
@@ -15,6 +16,12 @@ namespace qf {
 // logged and shown as "Error: Process failed to start (Code %d)."; the exit
 // code of an earlier run then stays.
 void RunProcess(const std::wstring& commandLine, bool disableFsRedirection, uint32_t timeLimitMs);
+
+// RunProcess of a tool of the Windows system folder (fileName such as
+// "bcdedit.exe"), started by its full path with the redirection off, so that
+// neither a copy in the program's or the current folder nor the 32-bit
+// folder's tool runs instead.
+void RunSystemTool(std::wstring_view fileName, std::wstring_view arguments, uint32_t timeLimitMs);
 
 // Child processes show their console windows when [General] ConsoleOpts has
 // bit 0 set, or when this switch is on.

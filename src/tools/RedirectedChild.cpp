@@ -64,7 +64,8 @@ RedirectedResult RunRedirected(const RedirectedRun& run, const OutputLineSplitte
     if (run.disableFsRedirection && optional.wow64DisableFsRedirection && optional.wow64RevertFsRedirection) {
         redirectionOff = optional.wow64DisableFsRedirection(&redirection) != FALSE;
     }
-    BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, run.creationFlags,
+    const wchar_t* application = run.applicationPath.empty() ? nullptr : run.applicationPath.c_str();
+    BOOL started = ::CreateProcessW(application, commandLine.data(), nullptr, nullptr, TRUE, run.creationFlags,
                                     nullptr, run.workingDirectory, &si, &pi);
     DWORD startError = ::GetLastError();
     if (redirectionOff) optional.wow64RevertFsRedirection(redirection);

@@ -14,6 +14,9 @@ namespace qf {
 
 struct RedirectedRun {
     std::wstring commandLine;
+    // The program's full path, when known: CreateProcessW then starts exactly
+    // that file and searches no folder for the command line's first word.
+    std::wstring applicationPath;
     const wchar_t* workingDirectory = nullptr;  // null: the program's current directory
     DWORD creationFlags = CREATE_NO_WINDOW;
     bool pauseWhenIdle = true;                  // false: poll again at once (large listings)

@@ -130,6 +130,51 @@ TEST_F(Binding, RulesByVersionAndLibrary) {
     }
 }
 
+TEST_F(Binding, RichEditIsLoadedOnceAndReleasedWithTheRest) {
+    system_.libraries.insert(L"riched20.dll");
+    OptionalFunctions f;
+    LoadRichEdit(access_, f);
+    LoadRichEdit(access_, f);
+    EXPECT_NE(f.riched20, nullptr);
+    EXPECT_EQ(system_.loaded[L"riched20.dll"], 1);
+    ReleaseOptionalFunctions(access_, f);
+    EXPECT_EQ(StillLoaded(), 0);
+    system_.libraries.erase(L"riched20.dll");
+    LoadRichEdit(access_, f);  // a system without it: nothing, no error
+    EXPECT_EQ(f.riched20, nullptr);
+}
+
+// Copies of the optional libraries in a folder that the loader searches
+// before System32 for a bare name (a DLL folder here, the program's folder
+// in a host): the system's loader never takes them.
+TEST(SystemLibraries, PlantedCopiesAreNeverLoaded) {
+    qf::test::TempDir planted;
+    const std::wstring source = qf::test::ExeFolder() + L"\\planted_library.dll";
+    const wchar_t* names[] = {L"wlanapi.dll", L"virtdisk.dll", L"riched20.dll"};
+    for (const wchar_t* name : names)
+        ASSERT_TRUE(::CopyFileW(source.c_str(), planted.File(name).c_str(), FALSE)) << name;
+    const std::wstring record = planted.File(L"planted.log");
+    ASSERT_TRUE(::SetDllDirectoryW(planted.Path().c_str()));
+
+    HMODULE byName = ::LoadLibraryW(L"wlanapi.dll");
+    const bool plantWorks = qf::test::Exists(record);
+    if (byName) ::FreeLibrary(byName);
+    ::DeleteFileW(record.c_str());
+
+    const LibraryAccess access = SystemLibraryAccess();
+    for (const wchar_t* name : names) {
+        HMODULE module = access.load(name);
+        wchar_t path[MAX_PATH] = {};
+        if (module) ::GetModuleFileNameW(module, path, MAX_PATH);
+        EXPECT_FALSE(qf::test::Exists(record)) << qf::test::ReadBytes(record);
+        EXPECT_NE(module, nullptr) << name;  // the system has all three
+        EXPECT_EQ(std::wstring(path).find(planted.Path()), std::wstring::npos) << path;
+        if (module) access.release(module);
+    }
+    ::SetDllDirectoryW(nullptr);
+    EXPECT_TRUE(plantWorks) << "the planted wlanapi.dll was not loaded for the bare name";
+}
+
 TEST(RequiredFiles, AllThirteenAreTestedAndEachMissingOneLogged) {
     qf::test::TempDir dir;
     for (const wchar_t* name : kRequiredFiles) qf::test::WriteBytes(dir.File(name), "x");

@@ -13,6 +13,7 @@
 #include "process/SettingsSchema.h"
 #include "support/TestFiles.h"
 
+#include "tools/ToolsTestSupport.h"
 using namespace qf;
 using qf::test::TempDir;
 using qf::test::WriteBytes;
@@ -253,6 +254,37 @@ TEST(BuildOptions, EfiSysBinFileResolution) {
     EXPECT_EQ(EfiSysBinPath(L"D:\\efi.bin", L"C:\\QF"), L"D:\\efi.bin");
     EXPECT_EQ(EfiSysBinPath(L"D:efi.bin", L"C:\\QF"), L"D:efi.bin");
     EXPECT_EQ(EfiSysBinPath(L"", L"C:\\QF"), L"");
+// A BuildID becomes part of a file name (the build ID marker): a value that
+// could reach another folder, that Windows refuses or alters is dropped with
+// a warning, and the generated ID stays.
+TEST(BuildOptions, BuildIdThatCannotBePartOfAFileName) {
+    struct Case {
+        std::wstring value;
+        bool usable;
+    } cases[] = {
+        {L"Site-7 rescue", true}, {L"v1.2_\u00dcbung", true}, {L"{3F2504E0-4F89-11D3}", true}, {L".hidden", true},
+        {std::wstring(kMaxBuildIdLength, L'a'), true},
+        {L"..\\..\\x", false}, {L"\\", false}, {L"a/b", false}, {L"C:x", false}, {L"..", false}, {L"a..b", false},
+        {L"x.", false}, {L"x ", false}, {L"a<b", false}, {L"a>b", false}, {L"a|b", false}, {L"a?b", false},
+        {L"a*b", false}, {L"a\"b", false}, {L"tab\there", false}, {std::wstring(1, L'\x1f'), false},
+        {std::wstring(kMaxBuildIdLength + 1, L'a'), false}, {L"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsUsableBuildId(c.value), c.usable) << Narrow(c.value);
+
+    qf::test::LogSandbox log;
+    ProgramFolder folder;
+    BuildConfig config;
+    ASSERT_TRUE(NewBuildGuid(config));
+    const auto guid = config.buildGuid;
+    BuildConfig refused = LoadInto(config, folder, Options("BuildID=..\\..\\x\r\n"));
+    EXPECT_EQ(refused.buildIdText, BuildGuidText(guid));
+    EXPECT_EQ(refused.buildGuid, guid);  // not a custom build
+    EXPECT_NE(log.Text().find(" - Warning: BuildID cannot be part of a file name, the generated build ID is used "
+                              "instead (..\\..\\x)\r\n"),
+              std::string::npos)
+        << log.Text();
+}
+
 
     ProgramFolder folder;
     ASSERT_TRUE(::CreateDirectoryW(folder.dir.File(L"efi").c_str(), nullptr));
