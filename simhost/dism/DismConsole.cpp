@@ -28,7 +28,6 @@ public:
         DWORD mode = 0;
         console_ = out_ && out_ != INVALID_HANDLE_VALUE && ::GetConsoleMode(out_, &mode);
     }
-    bool IsConsole() const { return console_; }
     void Write(const std::wstring& text) {
         if (!out_ || out_ == INVALID_HANDLE_VALUE) return;
         DWORD n = 0;
@@ -171,9 +170,8 @@ int Finish(Screen& screen, const Result& r, const std::wstring& logPath) {
                     (logPath.empty() ? std::wstring(L"C:\\Windows\\Logs\\DISM\\dism.log") : logPath));
     }
     AppendLog(logPath, r.code == kOk ? L"The operation completed successfully." : ErrorLine(r.code));
-    // A program that follows the bar attaches to this console; it gets the
-    // time to read the final screen before the console goes away.
-    if (screen.IsConsole()) ::Sleep(static_cast<DWORD>(Setting(L"linger-ms", 400)));
+    // As the real tool: the end comes as soon as the work is done, with no
+    // time for a program that follows the bar to read the final screen.
     return static_cast<int>(r.code);
 }
 

@@ -13,7 +13,6 @@
 //                  fail <operation> <n|*> partial=<code>  export-image: leaves a
 //                                                       half-written destination, then fails
 //                  set progress-ms <ms>      pace the drawn progress over ms
-//                  set linger-ms <ms>        console: stay after the last line
 //   counts.txt   calls so far per operation (the n of a fail rule)
 //   bridge.sh    the Linux side of wimlib-imagex runs
 // Every call is also appended to C:\simhost\calls.log ("dism" or "dismapi",

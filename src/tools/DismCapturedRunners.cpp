@@ -10,6 +10,12 @@
 #include "tools/RedirectedChild.h"
 
 namespace qf {
+namespace {
+
+constexpr uint32_t kListingIdlePauseMs = 10;
+constexpr uint32_t kListingPipeBytes = 256 * 1024;
+
+}  // namespace
 
 bool DismSession::DismChildCommand(const std::wstring& arguments, std::wstring& commandLine) const {
     // Over a limit the command is refused, never cut into a different one.
@@ -60,8 +66,11 @@ bool DismSession::RunDismListing(const std::wstring& arguments, ImagePrograms& p
     if (!DismChildCommand(arguments, run.commandLine)) return false;
     run.workingDirectory = dismFolder_.c_str();
     run.creationFlags = creationFlags_;
-    // A listing of a whole image is long: no pauses while lines keep coming.
-    run.pauseWhenIdle = false;
+    // A listing of a whole image is long, and dism.exe may say nothing for a
+    // while as it opens a large WIM: short pauses, never a busy loop, and a
+    // pipe that holds what the child writes meanwhile.
+    run.idlePauseMs = kListingIdlePauseMs;
+    run.pipeBufferBytes = kListingPipeBytes;
     RedirectedResult result =
         RunRedirected(run, [&programs](const std::wstring& line) { ScanListingLine(line, programs); });
     if (result.start != RedirectedStart::Started) return false;

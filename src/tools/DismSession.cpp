@@ -118,6 +118,14 @@ void CollectInfFiles(const std::wstring& folder, std::vector<std::wstring>& file
     } while (::FindNextFileW(find.Get(), &data));
 }
 
+// DeleteFileW refuses a read-only file.
+void DeleteEvenReadOnly(const std::wstring& path) {
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (attributes & FILE_ATTRIBUTE_READONLY) ::SetFileAttributesW(path.c_str(), attributes & ~FILE_ATTRIBUTE_READONLY);
+    ::DeleteFileW(path.c_str());
+}
+
 std::wstring FileNameOf(const std::wstring& path) {
     size_t slash = path.find_last_of(L"\\/");
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
@@ -529,9 +537,13 @@ int DismSession::OptimizeWim(const std::wstring& wimPath) {
     if (result != kDismOk) return result;
     if (CountImageIndexLines(outputLines_) != 1) return kDismManyImages;
 
-    ::DeleteFileW(temp.c_str());
+    // A read-only WIM keeps its attributes through the rename: the moved
+    // copy can only be deleted once they are cleared, and the rebuilt WIM
+    // gets them back.
+    const DWORD attributes = ::GetFileAttributesW(wimPath.c_str());
+    DeleteEvenReadOnly(temp);
     if (!::MoveFileW(wimPath.c_str(), temp.c_str())) {
-        ::DeleteFileW(temp.c_str());
+        DeleteEvenReadOnly(temp);
         return kDismFailed;
     }
     result = RunCaptured(*exportArgs);
@@ -539,13 +551,14 @@ int DismSession::OptimizeWim(const std::wstring& wimPath) {
     // the WIM that was moved aside.
     if (result == kDismOk && !FileExists(wimPath)) result = kDismFailed;
     if (result == kDismOk) {
-        ::DeleteFileW(temp.c_str());
+        DeleteEvenReadOnly(temp);
+        if (attributes != INVALID_FILE_ATTRIBUTES) ::SetFileAttributesW(wimPath.c_str(), attributes);
         return kDismOk;
     }
     ::DeleteFileW(wimPath.c_str());
     // Only a WIM that is back in its place lets the moved copy go; if the
     // move back fails, the copy under the temporary name is all there is.
-    if (::MoveFileW(temp.c_str(), wimPath.c_str())) ::DeleteFileW(temp.c_str());
+    if (::MoveFileW(temp.c_str(), wimPath.c_str())) DeleteEvenReadOnly(temp);
     return result;
 }
 

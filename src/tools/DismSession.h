@@ -93,6 +93,9 @@ public:
     std::vector<std::wstring>& OutputLines() { return outputLines_; }
     uint32_t LastExitCode() const { return lastExitCode_; }
 
+    // What every operation does first: empties OutputLines, LastExitCode 0.
+    void BeginOperation();
+
     // The dism.exe runners; true when dism.exe was started, whatever its exit code.
     bool RunDismConsole(const std::wstring& arguments, int32_t phase);
     bool RunDismCaptured(const std::wstring& arguments);
@@ -102,7 +105,6 @@ public:
 private:
     struct Api;  // the bound entry points of dismapi.dll
 
-    void BeginOperation();
     bool TryProgrammingInterface(uint32_t controlFlags, int& result);
     void PostProgress(int32_t position, int32_t range, int32_t phase, const std::wstring& text = {});
     void SetPhase(int32_t phase);

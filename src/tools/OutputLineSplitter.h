@@ -11,19 +11,34 @@ namespace qf {
 
 // A captured line longer than this is cut; the rest up to its line feed is dropped.
 inline constexpr size_t kMaxOutputLineLength = 4999;
+// The bytes kept of one line before it is decoded: enough for kMaxOutputLineLength
+// characters in any code page (up to four bytes a character).
+inline constexpr size_t kMaxOutputLineBytes = 4 * kMaxOutputLineLength;
+
+// CP_OEMCP: dism.exe and bcdedit.exe write into a pipe in the console's OEM
+// code page (a mount folder "C:\mnt\Über" comes as the byte 0x9A for "Ü"
+// under code page 437).
+inline constexpr unsigned kOutputOemCodePage = 1;
 
 class OutputLineSplitter {
 public:
+    explicit OutputLineSplitter(unsigned codePage = kOutputOemCodePage) : codePage_(codePage) {}
     using LineSink = std::function<void(const std::wstring& line)>;
 
-    // Bytes are widened one by one without code-page conversion: all output
-    // the program interprets is ASCII, and a byte above 127 keeps its value.
+    // A line is decoded only once it is complete, so a character whose bytes
+    // arrive in two reads (a lead byte at the end of one) is decoded whole.
+    // Line feed and carriage return never occur inside a multi-byte
+    // character of a Windows code page, so the split works on the bytes.
     void Feed(std::string_view bytes, const LineSink& sink);
-    // The unfinished text after the last line feed (for tests).
-    const std::wstring& Pending() const { return line_; }
+    // The unfinished text after the last line feed, decoded (for tests).
+    std::wstring Pending() const;
 
 private:
-    std::wstring line_;
+    unsigned codePage_;
+    std::string line_;
 };
+
+// bytes in codePage as wide text, cut to kMaxOutputLineLength characters.
+std::wstring DecodeOutputLine(std::string_view bytes, unsigned codePage);
 
 }  // namespace qf

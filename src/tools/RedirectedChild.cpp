@@ -9,17 +9,16 @@ namespace qf {
 namespace {
 
 constexpr DWORD kPipeReadSize = 4096;
-constexpr DWORD kIdlePauseMs = 250;
 
 // Both pipes with inheritable handles; the parent's own ends are then made
 // not inheritable so that the child holds only its ends.
 struct ChildPipes {
     UniqueHandle outRead, outWrite, inRead, inWrite;
 
-    bool Create() {
+    bool Create(DWORD outputBufferBytes) {
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
         HANDLE r = nullptr, w = nullptr;
-        if (!::CreatePipe(&r, &w, &sa, 0)) return false;
+        if (!::CreatePipe(&r, &w, &sa, outputBufferBytes)) return false;
         outRead.Reset(r);
         outWrite.Reset(w);
         if (!::CreatePipe(&r, &w, &sa, 0)) return false;
@@ -41,7 +40,7 @@ DWORD BytesWaiting(HANDLE pipe) {
 RedirectedResult RunRedirected(const RedirectedRun& run, const OutputLineSplitter::LineSink& onLine) {
     RedirectedResult result;
     ChildPipes pipes;
-    if (!pipes.Create()) {
+    if (!pipes.Create(run.pipeBufferBytes)) {
         result.start = RedirectedStart::PipeFailed;
         result.error = ::GetLastError();
         return result;
@@ -105,13 +104,10 @@ RedirectedResult RunRedirected(const RedirectedRun& run, const OutputLineSplitte
             continue;
         }
         if (waiting > 0) continue;
-        if (!run.pauseWhenIdle) {
-            ::SwitchToThread();
-            continue;
-        }
-        // The pause ends early when the child ends.
-        ::WaitForSingleObject(process.Get(), kIdlePauseMs);
-        elapsedMs += kIdlePauseMs;
+        // An anonymous pipe cannot be waited on; the pause ends early when
+        // the child ends, and output written meanwhile waits in the pipe.
+        ::WaitForSingleObject(process.Get(), run.idlePauseMs);
+        elapsedMs += run.idlePauseMs;
         if (run.timeLimitMs > 0 && elapsedMs >= run.timeLimitMs) {
             if (run.onTimeLimit) run.onTimeLimit();
             ::TerminateProcess(process.Get(), 0);

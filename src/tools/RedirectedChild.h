@@ -19,8 +19,11 @@ struct RedirectedRun {
     std::wstring applicationPath;
     const wchar_t* workingDirectory = nullptr;  // null: the program's current directory
     DWORD creationFlags = CREATE_NO_WINDOW;
-    bool pauseWhenIdle = true;                  // false: poll again at once (large listings)
-    uint32_t timeLimitMs = 0;                   // 0: none; counted in the 250 ms pauses only
+    // The wait while the child runs and has nothing to say; it ends early when
+    // the child ends. Short for listings, which come in a long stream.
+    uint32_t idlePauseMs = 250;
+    uint32_t pipeBufferBytes = 0;               // 0: the system's default size
+    uint32_t timeLimitMs = 0;                   // 0: none; counted in the idle pauses only
     bool disableFsRedirection = false;          // start the 64-bit system tool on 64-bit Windows
     std::function<void()> onTimeLimit;          // called before the child is terminated
 };

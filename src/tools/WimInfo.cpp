@@ -17,12 +17,18 @@ std::wstring UpperAscii(std::wstring_view text, size_t limit) {
 
 bool Holds(const std::wstring& text, std::wstring_view key) { return text.find(key) != std::wstring::npos; }
 
-// Each key is accepted with a blank before its colon and without.
-bool HoldsKey(const std::wstring& upper, std::wstring_view withBlank) {
-    if (Holds(upper, withBlank)) return true;
-    std::wstring without(withBlank);
-    without.erase(without.size() - 2, 1);  // "X :" -> "X:"
-    return Holds(upper, without);
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// A key is matched at the start of the line (after leading blanks) and
+// before a colon, with blanks before the colon or without: a value such as
+// the name "2004 Rescue Version: 1" is no version line.
+bool StartsWithKey(std::wstring_view upper, std::wstring_view key) {
+    size_t i = 0;
+    while (i < upper.size() && IsBlank(upper[i])) ++i;
+    if (upper.substr(i, key.size()) != key) return false;
+    i += key.size();
+    while (i < upper.size() && IsBlank(upper[i])) ++i;
+    return i < upper.size() && upper[i] == L':';
 }
 
 std::wstring_view AfterFirstColon(std::wstring_view line) {
@@ -43,12 +49,23 @@ void ReadVersion(std::wstring_view line, WimInfo& info) {
     info.build = ReadDecimal(rest.substr(dot + 1));
 }
 
-// The word a language line begins with, as dism.exe printed it.
-std::wstring LanguageWord(std::wstring_view line) {
-    size_t start = line.find_first_not_of(L" \t");
-    if (start == std::wstring_view::npos) return {};
-    line = line.substr(start);
-    return std::wstring(line.substr(0, line.find(L' ')));
+// The languages of one list line as dism.exe printed it: the word each
+// comma-separated part begins with; a part that holds "Default" also names
+// the default language.
+void AddLanguages(std::wstring_view text, WimInfo& info) {
+    while (!text.empty()) {
+        size_t comma = text.find(L',');
+        std::wstring_view part = text.substr(0, comma);
+        text = comma == std::wstring_view::npos ? std::wstring_view() : text.substr(comma + 1);
+        size_t start = 0;
+        while (start < part.size() && IsBlank(part[start])) ++start;
+        size_t end = start;
+        while (end < part.size() && !IsBlank(part[end])) ++end;
+        if (end == start) continue;
+        std::wstring word(part.substr(start, end - start));
+        if (Holds(UpperAscii(part, kInfoLineLimit), L"DEFAULT")) info.defaultLanguage = word;
+        info.languages.push_back(std::move(word));
+    }
 }
 
 }  // namespace
@@ -71,45 +88,46 @@ bool ParseWimInfoOutput(const std::vector<std::wstring>& lines, WimInfo& info) {
         const std::wstring& line = lines[i];
         std::wstring upper = UpperAscii(line, kInfoLineLimit);
         if (inLanguages) {
-            if (upper.size() < 5) {
+            // DISM indents every language line; the closing "The operation
+            // completed successfully." may follow without a blank line.
+            if (upper.size() < 5 || !IsBlank(upper[0])) {
                 inLanguages = false;
+            } else {
+                AddLanguages(line, info);
                 continue;
             }
-            std::wstring word = LanguageWord(line);
-            if (word.empty()) continue;
-            if (Holds(upper, L"DEFAULT")) info.defaultLanguage = word;
-            info.languages.push_back(std::move(word));
-            continue;
         }
-        if (!versionFound && HoldsKey(upper, L"VERSION :")) {
+        if (!versionFound && StartsWithKey(upper, L"VERSION")) {
             ReadVersion(line, info);
             versionFound = info.major != 0;
         }
-        if (!spBuildFound && HoldsKey(upper, L"SERVICEPACK BUILD :")) {
+        if (!spBuildFound && StartsWithKey(upper, L"SERVICEPACK BUILD")) {
             info.servicePackBuild = ReadDecimal(AfterFirstColon(line));
             spBuildFound = true;
         }
-        if (!spLevelFound && HoldsKey(upper, L"SERVICEPACK LEVEL :")) {
+        if (!spLevelFound && StartsWithKey(upper, L"SERVICEPACK LEVEL")) {
             info.servicePackLevel = ReadDecimal(AfterFirstColon(line));
             spLevelFound = true;
         }
-        if (!architectureFound && HoldsKey(upper, L"ARCHITECTURE :")) {
+        if (!architectureFound && StartsWithKey(upper, L"ARCHITECTURE")) {
             if (Holds(upper, L"X64")) info.architecture = kWimArchX64;
             else if (Holds(upper, L"X86")) info.architecture = kWimArchX86;
             architectureFound = info.architecture != kWimArchNeither;
         }
         if (!recoveryDecided) {
-            bool description = HoldsKey(upper, L"DESCRIPTION :");
-            bool name = HoldsKey(upper, L"NAME :");
+            bool description = StartsWithKey(upper, L"DESCRIPTION");
+            bool name = StartsWithKey(upper, L"NAME");
             if ((description && (Holds(upper, L"RECOVERY ENVIRONMENT") || Holds(upper, L"RECOVER ENVIRONMENT"))) ||
                 (name && Holds(upper, L"RECOVERY ENVIRONMENT"))) {
                 info.isRecoveryEnvironment = true;
                 recoveryDecided = true;
             }
         }
-        if (!languagesSeen && HoldsKey(upper, L"LANGUAGES :")) {
+        if (!languagesSeen && StartsWithKey(upper, L"LANGUAGES")) {
             languagesSeen = true;
             inLanguages = true;
+            // "Languages : en-US (Default)": the list may begin on this line.
+            AddLanguages(AfterFirstColon(line), info);
         }
     }
     return versionFound;

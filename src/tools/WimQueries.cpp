@@ -11,8 +11,11 @@ bool UsablePath(const std::wstring& path) { return !path.empty() && path.find(L'
 
 }  // namespace
 
+// Both empty the session's output first, so that an early return never
+// leaves the lines of an earlier command for the caller's log.
 int GetWimInfo(DismSession& dism, const std::wstring& wimPath, WimInfo& info) {
     info.Clear();
+    dism.BeginOperation();
     if (dism.Mode() == kDismModeNone) return kDismNotInitialized;
     if (!UsablePath(wimPath)) return kDismFailed;
     if (!dism.RunDismCaptured(FormatText(L"/English /Get-WimInfo /WimFile:\"%s\" /Index:1", wimPath.c_str())))
@@ -22,6 +25,7 @@ int GetWimInfo(DismSession& dism, const std::wstring& wimPath, WimInfo& info) {
 }
 
 int ListImagePrograms(DismSession& dism, const std::wstring& wimPath, ImagePrograms& programs) {
+    dism.BeginOperation();
     if (dism.Mode() == kDismModeNone) return kDismNotInitialized;
     if (!UsablePath(wimPath)) return kDismFailed;
     programs.Clear();

@@ -118,20 +118,28 @@ TEST(DismDriverLines, NamesAreCutAt99Characters) {
 TEST(OutputLines, LineFeedsEndLinesAndTheUnfinishedTailIsKept) {
     struct Case {
         const char* name;
+        unsigned codePage;
         std::vector<std::string> chunks;
         std::vector<std::wstring> lines;
         std::wstring pending;
     } cases[] = {
-        {"lf", {"one\ntwo\n\nfour\nlast"}, {L"one", L"two", L"", L"four"}, L"last"},
-        {"crlf", {"one\r\ntwo\r\n\r\nfour\r\nlast"}, {L"one", L"two", L"", L"four"}, L"last"},
-        {"split across reads", {"on", "e\r", "\ntw", "o\n"}, {L"one", L"two"}, L""},
-        {"a lone carriage return is dropped", {"a\rb\n"}, {L"ab"}, L""},
-        {"bytes above 127 keep their value", {"caf\xe9\n"}, {L"caf\u00e9"}, L""},
-        {"nothing", {""}, {}, L""},
+        {"lf", 437, {"one\ntwo\n\nfour\nlast"}, {L"one", L"two", L"", L"four"}, L"last"},
+        {"crlf", 437, {"one\r\ntwo\r\n\r\nfour\r\nlast"}, {L"one", L"two", L"", L"four"}, L"last"},
+        {"split across reads", 437, {"on", "e\r", "\ntw", "o\n"}, {L"one", L"two"}, L""},
+        {"a lone carriage return is dropped", 437, {"a\rb\n"}, {L"ab"}, L""},
+        {"nothing", 437, {""}, {}, L""},
+        // A mount folder as dism.exe writes it into a pipe under code page 437.
+        {"OEM 437", 437, {"Mount Dir : C:\\mnt\\\x9A" "ber\r\n"}, {L"Mount Dir : C:\\mnt\\\u00dcber"}, L""},
+        {"OEM 850", 850, {"J\x81rgen \xA5\n"}, {L"J\u00fcrgen \u00d1"}, L""},
+        // Shift-JIS: a lead byte at the end of one read, and a trail byte
+        // that alone would read as "{".
+        {"double-byte character split across reads", 932, {"\x93", "\xFA\x96", "\x7B\r", "\n"},
+         {L"\u65e5\u672c"}, L""},
+        {"UTF-8 split across reads", 65001, {"\xC3", "\x9C\n"}, {L"\u00dc"}, L""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        OutputLineSplitter splitter;
+        OutputLineSplitter splitter(c.codePage);
         std::vector<std::wstring> lines;
         for (const std::string& chunk : c.chunks) {
             splitter.Feed(chunk, [&](const std::wstring& line) { lines.push_back(line); });
@@ -142,10 +150,15 @@ TEST(OutputLines, LineFeedsEndLinesAndTheUnfinishedTailIsKept) {
 }
 
 TEST(OutputLines, LongLinesAreCut) {
-    OutputLineSplitter splitter;
-    std::vector<std::wstring> lines;
-    splitter.Feed(std::string(6000, 'x') + "\nnext\n", [&](const std::wstring& line) { lines.push_back(line); });
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], std::wstring(kMaxOutputLineLength, L'x'));
-    EXPECT_EQ(lines[1], L"next");
+    for (const std::string byte : {"x", "\x82"}) {  // "\x82" is one character in code page 437: "é"
+        SCOPED_TRACE(byte);
+        OutputLineSplitter splitter(437);
+        std::vector<std::wstring> lines;
+        std::string text;
+        for (int i = 0; i < 30000; ++i) text += byte;
+        splitter.Feed(text + "\nnext\n", [&](const std::wstring& line) { lines.push_back(line); });
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0], std::wstring(kMaxOutputLineLength, byte == "x" ? L'x' : L'\u00e9'));
+        EXPECT_EQ(lines[1], L"next");
+    }
 }

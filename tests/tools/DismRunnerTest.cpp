@@ -108,17 +108,22 @@ TEST_F(DismRunnerTest, ConsoleProgressIsReadFromTheChildsScreen) {
                             [](const std::wstring& row) { return row.rfind(L"[====", 0) == 0 && row.back() == L']'; }));
 }
 
+// The child ends right after its last line, before a console of its own
+// could be attached to: the screen is kept every time.
 TEST_F(DismRunnerTest, ConsoleWithoutABarPostsOnlyTheFirstNoteButKeepsTheScreen) {
-    ASSERT_TRUE(session.RunDismConsole(L"noprogress", kDismPhaseUnmount));
-    EXPECT_EQ(session.LastExitCode(), 2u);
-    std::vector<ProgressNote> got = notes.Take();
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0].position, 0);
-    EXPECT_EQ(got[0].code, kDismPhaseUnmount);
-    const std::vector<std::wstring>& screen = session.OutputLines();
-    EXPECT_NE(std::find(screen.begin(), screen.end(), L"Error: 2"), screen.end());
-    EXPECT_NE(std::find(screen.begin(), screen.end(), L"The system cannot find the file specified."), screen.end());
-    EXPECT_EQ(std::count(screen.begin(), screen.end(), L""), 0);  // empty rows are left out
+    for (int run = 0; run < 3; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(session.RunDismConsole(L"noprogress", kDismPhaseUnmount));
+        EXPECT_EQ(session.LastExitCode(), 2u);
+        std::vector<ProgressNote> got = notes.Take();
+        ASSERT_EQ(got.size(), 1u);
+        EXPECT_EQ(got[0].position, 0);
+        EXPECT_EQ(got[0].code, kDismPhaseUnmount);
+        const std::vector<std::wstring>& screen = session.OutputLines();
+        EXPECT_EQ(screen, (std::vector<std::wstring>{L"Deployment Image Servicing and Management tool",
+                                                     L"Version: 10.0.19041.1", L"Error: 2",
+                                                     L"The system cannot find the file specified."}));
+    }
 }
 
 TEST_F(DismRunnerTest, ADismThatCannotStartIsNoRun) {

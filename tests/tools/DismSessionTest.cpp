@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "ToolsTestSupport.h"
 #include "tools/DismSession.h"
+#include "tools/WimQueries.h"
 
 using namespace qf;
 using namespace qf::test;
@@ -230,6 +233,38 @@ TEST_F(MountedChildTest, DriversOfEachFolderInOneRunEach) {
     EXPECT_EQ(session.AddDrivers(none.Path(), two.Path(), false), kDismOk);
     EXPECT_EQ(child.Calls().size(), before + 3);
     EXPECT_EQ(child.Calls().back(), Args("/Add-Driver /driver:\"" + Narrow(two.Path()) + "\" /image:" + M() + " /recurse"));
+}
+
+// The WIM queries return early on a refused path, an old DISM or a session
+// that is not initialised: never with the lines of the command before.
+TEST(WimQueries, EarlyReturnsEmptyTheOutput) {
+    ChildDism child;  // no version: older than 6.2
+    DismSession s;
+    ASSERT_EQ(s.Initialize(child.dir.Path(), 0, true, L"", 2), kDismOk);
+    WimInfo info;
+    ImagePrograms programs;
+    struct Case {
+        const char* name;
+        std::function<int()> query;
+        int result;
+    } cases[] = {
+        {"info, empty path", [&] { return GetWimInfo(s, L"", info); }, kDismFailed},
+        {"info, quoted path", [&] { return GetWimInfo(s, L"C:\a\".wim", info); }, kDismFailed},
+        {"programs, empty path", [&] { return ListImagePrograms(s, L"", programs); }, kDismFailed},
+        {"programs, quoted path", [&] { return ListImagePrograms(s, L"C:\a\".wim", programs); }, kDismFailed},
+        {"programs, DISM older than 6.2", [&] { return ListImagePrograms(s, L"C:\a.wim", programs); }, kDismTooOld},
+        {"info, not initialised", [&] { s.Shutdown(); return GetWimInfo(s, L"C:\a.wim", info); }, kDismNotInitialized},
+        {"programs, not initialised", [&] { return ListImagePrograms(s, L"C:\a.wim", programs); }, kDismNotInitialized},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (s.Mode() != kDismModeNone) EXPECT_EQ(s.RunCommand(L"fail 6"), kDismExitCode);
+        s.OutputLines().push_back(L"from before");
+        EXPECT_EQ(c.query(), c.result);
+        EXPECT_TRUE(s.OutputLines().empty());
+        EXPECT_EQ(s.LastExitCode(), 0u);
+    }
+    EXPECT_EQ(child.Calls().size(), 6u);  // the "fail 6" runs only
 }
 
 TEST(DismSessionNoImage, OperationsOnTheImageNeedAMountFolder) {

@@ -57,13 +57,13 @@ TEST_F(RunProcessTest, OutputWrittenJustBeforeTheEndIsDrained) {
     EXPECT_EQ(Out().lines.back(), L"line 20000");
 }
 
-TEST_F(RunProcessTest, LongLinesAreCutAndHighBytesKept) {
+TEST_F(RunProcessTest, LongLinesAreCutAndOemTextIsDecoded) {
     RunProcess(Child(L"long"), false, 0);
     ASSERT_EQ(Out().lines.size(), 2u);
     EXPECT_EQ(Out().lines[0].size(), 4999u);
     EXPECT_EQ(Out().lines[1], L"end");
     RunProcess(Child(L"high"), false, 0);
-    EXPECT_EQ(Out().lines, std::vector<std::wstring>{L"caf\u00e9"});
+    EXPECT_EQ(Out().lines, std::vector<std::wstring>{L"caf\u00e9 \u00dcber"});
 }
 
 TEST_F(RunProcessTest, TimeLimitTerminatesAChildThatNeverEnds) {

@@ -35,6 +35,10 @@ TEST(WimInfo, CapturedOutputs) {
         // too; a blank language line adds nothing; only the first list counts;
         // a later name line decides the recovery test.
         {"wim/getwiminfo-version-later.txt", true, 10, 0, 26100, 0, 0, kWimArchX64, true, L"en-GB", {L"en-GB"}},
+        // Keys inside the values of a name and a description are no keys;
+        // the language list on the "Languages :" line itself, closed by the
+        // final line without a blank line.
+        {"wim/getwiminfo-keys-in-values.txt", true, 10, 0, 19041, 1, 0, kWimArchX64, false, L"en-US", {L"en-US"}},
     };
     for (const WimInfoCase& c : cases) {
         SCOPED_TRACE(c.fixture);
@@ -67,6 +71,47 @@ TEST(WimInfo, VersionWithoutBuildAndLongLines) {
     EXPECT_EQ(info.servicePackBuild, 9);
     // The key is found within the first 1023 characters; the number is read from the whole line.
     EXPECT_EQ(info.servicePackLevel, 5);
+}
+
+TEST(WimInfo, LanguageListForms) {
+    const wchar_t* kDone = L"The operation completed successfully.";
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> lines;  // after the banner
+        std::vector<std::wstring> languages;
+        std::wstring defaultLanguage;
+    } cases[] = {
+        {"on the key's line", {L"Languages : en-US (Default)", L"", kDone}, {L"en-US"}, L"en-US"},
+        {"on the key's line, then indented", {L"Languages : de-DE", L"        en-US (Default)", kDone},
+         {L"de-DE", L"en-US"}, L"en-US"},
+        {"several on one line", {L"Languages : en-US (Default), de-DE ,fr-FR"}, {L"en-US", L"de-DE", L"fr-FR"}, L"en-US"},
+        {"an unindented line ends the list", {L"Languages :", L"\tde-DE (Default)", L"\ten-US", kDone, L"        fr-FR"},
+         {L"de-DE", L"en-US"}, L"de-DE"},
+        {"a key without a blank", {L"Languages:\ten-GB\t(Default)"}, {L"en-GB"}, L"en-GB"},
+        {"blank lines of four or fewer end it", {L"Languages :", L"        en-US", L"    ", L"        de-DE"}, {L"en-US"}, L""},
+        {"a blank list", {L"Languages :", L""}, {}, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::wstring> lines(kWimInfoBannerLines, L"");
+        lines.push_back(L"Version : 10.0.19041");
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        WimInfo info;
+        EXPECT_TRUE(ParseWimInfoOutput(lines, info));
+        EXPECT_EQ(info.languages, c.languages);
+        EXPECT_EQ(info.defaultLanguage, c.defaultLanguage);
+    }
+}
+
+TEST(WimInfo, KeysCountAtTheStartOfALineOnly) {
+    std::vector<std::wstring> lines(kWimInfoBannerLines, L"");
+    lines.insert(lines.end(), {L"Name : 2004 Rescue Version: 1", L"Description : x86 ServicePack Level: 4",
+                               L"   Version: 6.3.9600", L"\tServicePack Level   : 2"});
+    WimInfo info;
+    EXPECT_TRUE(ParseWimInfoOutput(lines, info));
+    EXPECT_EQ((std::vector<int>{info.major, info.minor, info.build, info.servicePackLevel}),
+              (std::vector<int>{6, 3, 9600, 2}));
+    EXPECT_EQ(info.architecture, kWimArchNeither);
 }
 
 TEST(WimVersion, OrderOfTheFiveNumbers) {

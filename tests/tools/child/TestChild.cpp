@@ -4,7 +4,7 @@
 //   lines-lf | lines-crlf   four lines, the fourth empty... and a last text without line feed
 //   long                     a line of 6000 characters, then "end"
 //   big N                    N numbered lines at once, then it ends at once
-//   high                     a byte above 127 in a line
+//   high                     "café Über" in the OEM code page, as dism.exe writes a pipe
 //   cwd                      its current directory
 //   commandline              its own command line
 //   drivers                  /Add-Driver lines of several forms
@@ -13,7 +13,8 @@
 //   fail N                   "failing", exit code N
 //   exit259                  a line, then exit code 259 (the value of STILL_ACTIVE)
 //   progress                 a DISM-like console: banner, a bar drawn in place, exit code 3
-//   noprogress               a DISM-like console that fails at once (no bar), exit code 2
+//   noprogress               a DISM-like console that fails at once (no bar), exit code 2;
+//                            like dism.exe it ends right after its last line
 // Anything else: exit code 0.
 #include <windows.h>
 
@@ -78,7 +79,13 @@ int wmain(int argc, wchar_t** argv) {
         std::string all;
         for (int i = 1; i <= number(1000); ++i) all += "line " + std::to_string(i) + "\n";
         Out(all);
-    } else if (mode == L"high") Out("caf\xe9\n");
+    } else if (mode == L"high") {
+        const std::wstring text = L"caf\u00e9 \u00dcber\n";
+        char bytes[64];
+        int n = ::WideCharToMultiByte(CP_OEMCP, 0, text.data(), static_cast<int>(text.size()), bytes, sizeof bytes,
+                                      nullptr, nullptr);
+        Out(std::string(bytes, static_cast<size_t>(n)));
+    }
     else if (mode == L"cwd") {
         char dir[MAX_PATH];
         ::GetCurrentDirectoryA(MAX_PATH, dir);
@@ -113,12 +120,10 @@ int wmain(int argc, wchar_t** argv) {
             ::Sleep(600);
         }
         Console(L"\r\nThe operation completed successfully.\r\n");
-        ::Sleep(600);
         return 3;
     } else if (mode == L"noprogress") {
         Console(L"\r\nDeployment Image Servicing and Management tool\r\nVersion: 10.0.19041.1\r\n\r\n"
                 L"Error: 2\r\n\r\nThe system cannot find the file specified.\r\n");
-        ::Sleep(1200);
         return 2;
     }
     return 0;
