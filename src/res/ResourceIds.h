@@ -7,3 +7,74 @@
 #define IDD_USAGE 147
 #define IDC_USAGE_TEXT 1085   // rich edit
 #define IDC_USAGE_TITLE 1104
+
+// Wizard: icons, header bitmap, menu and the nine pages (dialog numbers are
+// also the pages' names in navigation).
+#define IDI_WIZARD_BIG   107
+#define IDI_WIZARD_SMALL 108
+#define IDB_WIZARD_HEADER 131   // 49 x 49, 24-bit
+#define IDM_WIZARD       109
+#define IDD_PAGE_WELCOME      132
+#define IDD_PAGE_PROJECT      107
+#define IDD_PAGE_REQUIREMENTS 108
+#define IDD_PAGE_USB3         144
+#define IDD_PAGE_WINRE_TYPE   109
+#define IDD_PAGE_WINPE_TYPE   148
+#define IDD_PAGE_SUMMARY      133
+#define IDD_PAGE_CREATING     134
+#define IDD_PAGE_COMPLETE     135
+#define IDD_ABOUT        103
+#define IDD_RUN_AND_WAIT 143
+// Menu commands.
+#define IDM_ABOUT          104
+#define IDM_EXIT           105
+#define IDM_SETTINGS       32774
+#define IDM_VIEW_LOG       32775
+#define IDM_BOOT_WIM       32776
+#define IDM_SEARCH_WINRE   32786
+#define IDM_EXTRACT_WINRE  32791
+// Page controls.
+#define IDC_WELCOME_CAPTION   1011
+#define IDC_WELCOME_TEXT      1053
+#define IDC_PROJECT_WINRE     1000
+#define IDC_PROJECT_WINPE     1001
+#define IDC_PROJECT_WINRE_TEXT 1023
+#define IDC_PROJECT_WINPE_TEXT 158
+#define IDC_TUTORIAL_WINRE    1004
+#define IDC_TUTORIAL_WINPE    1003
+#define IDC_PROJECT_SETTINGS  1006
+#define IDC_REQ_STATUS        1012
+#define IDC_PROGRESS          1010   // requirements, USB 3 and overall build bar
+#define IDC_REQ_WARNINGS_GROUP 1056
+#define IDC_REQ_WARNINGS      1057
+#define IDC_REQ_IGNORE        1076
+#define IDC_REQ_SEARCH_LINK   1055
+#define IDC_USB3_TEXT1        225
+#define IDC_USB3_TEXT2        226
+#define IDC_USB3_DOWNLOAD     1079
+#define IDC_USB3_STATUS_GROUP 1081
+#define IDC_USB3_STATUS       1080
+#define IDC_USB3_PROGRESS_GROUP 1082
+#define IDC_TYPE_MEDIA        1014
+#define IDC_TYPE_MODIFY       1013
+#define IDC_TYPE_MODIFY_TEXT  1020
+#define IDC_TYPE_STATUS_LABEL 1112
+#define IDC_TYPE_STATUS       1111
+#define IDC_TYPE_RESTORE      1015
+#define IDC_TYPE_RESTORE_TEXT 1021
+#define IDC_TYPE_BOOT_FILE    1016
+#define IDC_TYPE_CVW          1174
+#define IDC_ARCH_X86          1017
+#define IDC_ARCH_AMD64        1018
+#define IDC_WINPE_BOOT_FILE   1019
+#define IDC_SUMMARY_TEXT      1032
+#define IDC_SUMMARY_CAPTION   1022
+#define IDC_BUILD_STATUS      1009
+#define IDC_ITEM_PROGRESS     1007
+#define IDC_COMPLETE_TITLE    1030
+#define IDC_COMPLETE_TEXT     1031
+// Small dialogs.
+#define IDC_ABOUT_ICON        1200
+#define IDC_ABOUT_LINE        1201
+#define IDC_ABOUT_LINK        1202
+#define IDC_RUN_AND_WAIT_TEXT 1210

@@ -172,3 +172,50 @@
 #define IDS_FMT_ERR_ENUM_VOLUMES             608  // "(%d)" GetLastError
 #define IDS_FMT_ERR_QUERY_DEVICE             609
 #define IDS_FMT_ERR_FINISH_VOLUMES           610
+
+// Wizard frame and small dialogs (5000-5199).
+#define IDS_WIZ_NEXT                  5000  // "&Next >"
+#define IDS_WIZ_BACK                  5001  // "< &Back"
+#define IDS_WIZ_CANCEL                5002
+#define IDS_WIZ_FINISH                5003
+#define IDS_WIZ_START                 5004  // "&Start" on the summary page
+#define IDS_WIZ_EXIT                  5005  // "E&xit" in place of Finish
+#define IDS_WIZ_TITLE_WELCOME         5010
+#define IDS_WIZ_SUB_WELCOME           5011
+#define IDS_WIZ_TITLE_PROJECT         5012
+#define IDS_WIZ_SUB_PROJECT           5013
+#define IDS_WIZ_TITLE_REQUIREMENTS    5014
+#define IDS_WIZ_SUB_REQUIREMENTS      5015
+#define IDS_WIZ_TITLE_USB3            5016
+#define IDS_WIZ_SUB_USB3              5017
+#define IDS_WIZ_TITLE_BUILD_TYPE      5018
+#define IDS_WIZ_SUB_WINRE_TYPE        5019
+#define IDS_WIZ_SUB_WINPE_TYPE        5020
+#define IDS_WIZ_TITLE_SUMMARY         5021
+#define IDS_WIZ_SUB_SUMMARY           5022
+#define IDS_WIZ_TITLE_CREATING        5023
+#define IDS_WIZ_SUB_CREATING          5024
+#define IDS_WIZ_TITLE_COMPLETE        5025
+#define IDS_WIZ_SUB_COMPLETE          5026
+#define IDS_WIZ_WELCOME_TEXT_WINRE    5030  // Windows 6.1 or later
+#define IDS_WIZ_WELCOME_TEXT          5031
+#define IDS_WIZ_ASK_EDIT_SETTINGS     5040
+#define IDS_WIZ_CONFIRM_ACTION        5041  // "Confirm action..."
+#define IDS_WIZ_PROGRAM_PAUSED        5042
+#define IDS_WIZ_EDITING_SETTINGS      5043
+#define IDS_WIZ_VIEWING_LOG           5044
+#define IDS_WIZ_NO_LOG_FILE           5045
+#define IDS_WIZ_VIEW_LOG              5046  // caption of 5045
+#define IDS_WIZ_RESTORE_NO_CANCEL     5047
+#define IDS_WIZ_ASK_CANCEL_BUILD      5048
+#define IDS_WIZ_CONFIRM               5049
+#define IDS_RUN_ERR_NO_COMMAND        5060  // "Error: No command line specified."
+#define IDS_RUN_FMT_ERR_CREATE        5061  // "... (%d)" with the system error
+#define IDS_RUN_COMPLETE              5062
+#define IDS_RUN_FMT_ERR_TOO_LONG      5063  // "... (%d characters)"
+#define IDS_FILE_WIM                  5070
+#define IDS_FILE_RUN                  5071
+#define IDS_FILE_WINRE_WIM            5072
+#define IDS_FILE_ALL_WIM              5073
+#define IDS_FILE_ISO                  5074
+#define IDS_FILE_INSTALL_WIM          5075

@@ -1,8 +1,389 @@
+#include "ui/Wizard.h"
+
+#include <commctrl.h>
+#include <prsht.h>
+
 #include "app/Dispatch.h"
+#include "app/SettingsLoad.h"
+#include "build/BuildConfig.h"
+#include "core/BuildLog.h"
+#include "core/HostInfo.h"
+#include "core/ResourceText.h"
+#include "drivers/Usb3DriversReady.h"
+#include "process/CommandLine.h"
+#include "process/GeneralSettings.h"
+#include "process/OptionalFunctions.h"
+#include "process/ProcessState.h"
+#include "res/ResourceIds.h"
+#include "res/TextIds.h"
+#include "ui/SharedResources.h"
+#include "ui/SmallDialogs.h"
+#include "ui/WindowCentring.h"
+#include "ui/WizardRules.h"
 
 namespace qf {
+namespace {
 
-// The wizard frame is not built yet; the wizard path ends here.
-void ShowWizard() {}
+// The sheet's own button ids (Wine ignores the messages that set their
+// texts or show them, and XP lacks those).
+constexpr int kSheetBack = 0x3023;
+constexpr int kSheetNext = 0x3024;
+constexpr int kSheetFinish = 0x3025;
+constexpr DWORD kMessageFilterAllow = 1;  // MSGFLT_ALLOW
+
+struct PageRecord {
+    int dialog;
+    UINT title;
+    UINT subtitle;
+};
+
+constexpr PageRecord kPages[kPageCount] = {
+    {kPageWelcome, IDS_WIZ_TITLE_WELCOME, IDS_WIZ_SUB_WELCOME},
+    {kPageProject, IDS_WIZ_TITLE_PROJECT, IDS_WIZ_SUB_PROJECT},
+    {kPageRequirements, IDS_WIZ_TITLE_REQUIREMENTS, IDS_WIZ_SUB_REQUIREMENTS},
+    {kPageUsb3, IDS_WIZ_TITLE_USB3, IDS_WIZ_SUB_USB3},
+    {kPageWinReType, IDS_WIZ_TITLE_BUILD_TYPE, IDS_WIZ_SUB_WINRE_TYPE},
+    {kPageWinPeType, IDS_WIZ_TITLE_BUILD_TYPE, IDS_WIZ_SUB_WINPE_TYPE},
+    {kPageSummary, IDS_WIZ_TITLE_SUMMARY, IDS_WIZ_SUB_SUMMARY},
+    {kPageCreating, IDS_WIZ_TITLE_CREATING, IDS_WIZ_SUB_CREATING},
+    {kPageComplete, IDS_WIZ_TITLE_COMPLETE, IDS_WIZ_SUB_COMPLETE},
+};
+
+std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
+
+CommandHost CommandHostNow() {
+    const HostInfo& host = Host();
+    const OptionalFunctions& f = Optional();
+    bool virtualDisks = f.openVirtualDisk && f.attachVirtualDisk && f.getVirtualDiskPhysicalPath &&
+                        f.detachVirtualDisk;
+    return {IsWindows7OrLater(host), IsWindows10OrLater(host) && virtualDisks};
+}
+
+NavigationFacts NavigationNow() {
+    NavigationFacts facts;
+    facts.projectType = PrimaryBuildConfig().projectType;
+    facts.unattended = Wizard().unattended;
+    facts.usb3Needed = Usb3Needed(General().win7PeUsb3, Usb3DriversReady());
+    return facts;
+}
+
+void SetMenuState(UINT command, int state) {
+    HMENU menu = Wizard().menu;
+    if (menu == nullptr || state == kMenuUnchanged) return;
+    ::EnableMenuItem(menu, command, MF_BYCOMMAND | (state == kMenuEnabled ? MF_ENABLED : MF_GRAYED));
+}
+
+void ApplyCommands(const PageCommands& c) {
+    HWND sheet = Wizard().mainWindow;
+    if (sheet == nullptr) return;
+    if (c.setButtons) ::PostMessageW(sheet, PSM_SETWIZBUTTONS, 0, c.buttons);
+    if (c.hideBackNext) {
+        ::ShowWindow(::GetDlgItem(sheet, kSheetBack), SW_HIDE);
+        ::ShowWindow(::GetDlgItem(sheet, kSheetNext), SW_HIDE);
+    }
+    if (c.nextLabel != kNextUnchanged)
+        ::SetDlgItemTextW(sheet, kSheetNext, Text(c.nextLabel == kNextStart ? IDS_WIZ_START : IDS_WIZ_NEXT).c_str());
+    SetMenuState(IDM_SETTINGS, c.settings);
+    SetMenuState(IDM_VIEW_LOG, c.viewLog);
+    SetMenuState(IDM_BOOT_WIM, c.bootWim);
+    SetMenuState(IDM_SEARCH_WINRE, c.searchWinRE);
+    SetMenuState(IDM_EXTRACT_WINRE, c.extractWinRE);
+}
+
+void ApplyPhase(int page, int phase) {
+    ApplyCommands(CommandsFor(page, phase, CommandHostNow(), kLanded, Wizard().unattended));
+}
+
+std::wstring NotepadCommand(const std::wstring& file) {
+    // The full path: a notepad.exe in the program folder would otherwise
+    // run first, with the program's rights.
+    std::wstring notepad = Process().paths.windowsFolder + L"\\System32\\notepad.exe";
+    return FormatText(L"\"%s\" \"%s\"", notepad.c_str(), file.c_str());
+}
+
+void EditSettingsFile(HWND owner) {
+    if (::MessageBoxW(owner, Text(IDS_WIZ_ASK_EDIT_SETTINGS).c_str(), Text(IDS_WIZ_CONFIRM_ACTION).c_str(),
+                      MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    RunAndWait(owner, Text(IDS_WIZ_PROGRAM_PAUSED), Text(IDS_WIZ_EDITING_SETTINGS),
+               NotepadCommand(Process().paths.settingsPath));
+    LoadGeneralSettings();  // also when Notepad could not be started
+}
+
+void ViewLog(HWND owner) {
+    const std::wstring& log = Process().paths.logPath;
+    if (log.empty() || ::GetFileAttributesW(log.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        ::MessageBoxW(owner, Text(IDS_WIZ_NO_LOG_FILE).c_str(), Text(IDS_WIZ_VIEW_LOG).c_str(),
+                      MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    RunAndWait(owner, Text(IDS_WIZ_PROGRAM_PAUSED), Text(IDS_WIZ_VIEWING_LOG), NotepadCommand(log));
+}
+
+void OpenSettings(HWND owner, bool shiftHeld, bool ctrlHeld) {
+    // Without the settings sheet, plain Settings edits the file as Shift+Ctrl
+    // does; Shift alone asks for the sheet.
+    if ((shiftHeld && ctrlHeld) || (!kLanded.settingsSheet && !shiftHeld)) EditSettingsFile(owner);
+}
+
+// Page windows ---------------------------------------------------------
+
+void PlaceSheet(HWND sheet) {
+    RECT r{};
+    if (!::GetWindowRect(sheet, &r)) return;
+    long width = r.right - r.left;
+    long height = SheetHeightWithMenu(r.bottom - r.top, ::GetMenu(sheet) != nullptr, ::GetSystemMetrics(SM_CYMENU));
+    long x = 0, y = 0;
+    HWND corvane = nullptr;
+    if (Wizard().unattended && ProcessCommandLine().IsPresent(L"cvw")) corvane = FindCorvaneWindow(sheet);
+    RECT area{};
+    if (corvane != nullptr && ::GetWindowRect(corvane, &area)) {
+        CentredOrigin({area.left, area.top, area.right, area.bottom}, width, height, x, y);
+    } else {
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        HMONITOR monitor = Process().centringMonitor;
+        if (monitor != nullptr && ::GetMonitorInfoW(monitor, &info)) area = info.rcMonitor;
+        else ::GetWindowRect(::GetDesktopWindow(), &area);
+        MonitorOrigin({area.left, area.top, area.right, area.bottom}, width, height, x, y);
+    }
+    ::SetWindowPos(sheet, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+UINT CALLBACK FirstPageCallback(HWND, UINT message, PROPSHEETPAGEW*) {
+    if (message == PSPCB_CREATE && Wizard().mainWindow != nullptr) PlaceSheet(Wizard().mainWindow);
+    return 1;  // create the page
+}
+
+int PageOf(HWND page) { return static_cast<int>(::GetWindowLongPtrW(page, DWLP_USER)); }
+
+void SetResult(HWND page, LONG_PTR result) { ::SetWindowLongPtrW(page, DWLP_MSGRESULT, result); }
+
+void InitialisePage(HWND page, int id) {
+    const SharedUi& ui = Ui();
+    switch (id) {
+        case kPageWelcome:
+            if (ui.captionFonts[2])
+                ::SendDlgItemMessageW(page, IDC_WELCOME_CAPTION, WM_SETFONT,
+                                      reinterpret_cast<WPARAM>(ui.captionFonts[2]), FALSE);
+            ::SetDlgItemTextW(page, IDC_WELCOME_TEXT,
+                              Text(IsWindows7OrLater(Host()) ? IDS_WIZ_WELCOME_TEXT_WINRE : IDS_WIZ_WELCOME_TEXT).c_str());
+            ApplyPhase(id, kPhaseCreated);
+            break;
+        case kPageSummary:
+            if (ui.captionFonts[0])
+                ::SendDlgItemMessageW(page, IDC_SUMMARY_CAPTION, WM_SETFONT,
+                                      reinterpret_cast<WPARAM>(ui.captionFonts[0]), FALSE);
+            break;
+        case kPageComplete:
+            if (ui.captionFonts[1])
+                ::SendDlgItemMessageW(page, IDC_COMPLETE_TITLE, WM_SETFONT,
+                                      reinterpret_cast<WPARAM>(ui.captionFonts[1]), FALSE);
+            break;
+        default:
+            break;
+    }
+}
+
+// The project type page keeps the choice in the build configuration.
+void ShowProjectType(HWND page) {
+    BuildConfig& config = PrimaryBuildConfig();
+    bool winreAllowed = IsWindows7OrLater(Host());
+    if (!winreAllowed && config.projectType == kProjectQFWinRE) {
+        config.projectType = kProjectQFWinPE;
+        config.architecture = kArchX86;
+    }
+    ::EnableWindow(::GetDlgItem(page, IDC_PROJECT_WINRE), winreAllowed);
+    ::EnableWindow(::GetDlgItem(page, IDC_PROJECT_WINRE_TEXT), winreAllowed);
+    ::CheckRadioButton(page, IDC_PROJECT_WINRE, IDC_PROJECT_WINPE,
+                       config.projectType == kProjectQFWinRE ? IDC_PROJECT_WINRE : IDC_PROJECT_WINPE);
+}
+
+void StoreProjectType(HWND page) {
+    PrimaryBuildConfig().projectType =
+        ::IsDlgButtonChecked(page, IDC_PROJECT_WINRE) == BST_CHECKED ? kProjectQFWinRE : kProjectQFWinPE;
+}
+
+bool OnNotify(HWND page, const NMHDR& header) {
+    const int id = PageOf(page);
+    switch (header.code) {
+        case PSN_SETACTIVE:
+            ApplyPhase(id, kPhaseActive);
+            if (id == kPageProject) ShowProjectType(page);
+            SetResult(page, 0);
+            return true;
+        case PSN_WIZNEXT:
+        case PSN_WIZBACK: {
+            if (id == kPageProject) StoreProjectType(page);
+            NavigationFacts facts = NavigationNow();
+            int target = header.code == PSN_WIZNEXT ? NextPage(id, facts) : BackPage(id, facts);
+            SetResult(page, target == kPageNone ? -1 : target);
+            return true;
+        }
+        case PSN_QUERYCANCEL: {
+            CancelFacts facts;
+            facts.page = id;  // the pages' workers report here once they run
+            CancelDecision decision = DecideCancel(facts);
+            if (decision == kCancelBeep) ::MessageBeep(MB_OK);
+            SetResult(page, decision == kCancelClose ? FALSE : TRUE);
+            return true;
+        }
+        case PSN_WIZFINISH:
+            SetResult(page, FALSE);
+            return true;
+        case NM_CLICK:
+        case NM_RETURN:
+            if (header.idFrom == IDC_TUTORIAL_WINRE || header.idFrom == IDC_TUTORIAL_WINPE) {
+                const wchar_t* path = header.idFrom == IDC_TUTORIAL_WINRE ? L"howto/qfwinre_tutorial.htm"
+                                                                           : L"howto/qfwinpe_tutorial.htm";
+                OpenWebAddress(page, WebSiteAddress() + path);
+                return true;
+            }
+            return false;
+        default:
+            return false;
+    }
+}
+
+INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_INITDIALOG: {
+            auto* sheetPage = reinterpret_cast<PROPSHEETPAGEW*>(lParam);
+            int id = static_cast<int>(sheetPage->lParam);
+            ::SetWindowLongPtrW(page, DWLP_USER, id);
+            InitialisePage(page, id);
+            return TRUE;
+        }
+        case WM_PAINT:
+            if (!IsExteriorPage(PageOf(page))) return FALSE;
+            PaintSidePanel(page);
+            return TRUE;
+        case WM_CTLCOLORSTATIC:
+            // The sheet gives exterior pages' labels a white ground; they sit
+            // on the page's own colour beside the panel.
+            if (!IsExteriorPage(PageOf(page))) return FALSE;
+            ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_3DFACE));
+            return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_3DFACE));
+        case WM_NOTIFY:
+            return OnNotify(page, *reinterpret_cast<NMHDR*>(lParam)) ? TRUE : FALSE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) == IDC_PROJECT_SETTINGS && HIWORD(wParam) == BN_CLICKED &&
+                PageOf(page) == kPageProject) {
+                OpenSettings(Wizard().mainWindow, false, false);
+                return TRUE;
+            }
+            return HandleSharedMenu(page, message, wParam) ? TRUE : FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM lParam) {
+    if (message == PSCB_PRECREATE && lParam != 0) {
+        auto* extended = reinterpret_cast<const WORD*>(lParam);
+        if (extended[1] != 0xFFFF) reinterpret_cast<DLGTEMPLATE*>(lParam)->style |= WS_MINIMIZEBOX;
+        return 0;
+    }
+    if (message != PSCB_INITIALIZED) return 0;
+    WizardState& wizard = Wizard();
+    wizard.mainWindow = sheet;
+    ::SetWindowTextW(sheet, Text(IDS_PROGRAM_NAME).c_str());
+    ::SetDlgItemTextW(sheet, kSheetNext, Text(IDS_WIZ_NEXT).c_str());
+    ::SetDlgItemTextW(sheet, kSheetBack, Text(IDS_WIZ_BACK).c_str());
+    ::SetDlgItemTextW(sheet, IDCANCEL, Text(IDS_WIZ_CANCEL).c_str());
+    ::SetDlgItemTextW(sheet, kSheetFinish, Text(IDS_WIZ_FINISH).c_str());
+    // The taskbar's announcement must reach an elevated program.
+    if (auto allow = Optional().changeWindowMessageFilterEx; allow != nullptr && Ui().taskbarMessage != 0)
+        allow(sheet, Ui().taskbarMessage, kMessageFilterAllow, nullptr);
+    auto icon = [](int id, int size) {
+        return reinterpret_cast<LPARAM>(::LoadImageW(ResourceModule(RT_GROUP_ICON, id), MAKEINTRESOURCEW(id),
+                                                     IMAGE_ICON, size, size, LR_SHARED));
+    };
+    ::SendMessageW(sheet, WM_SETICON, ICON_BIG, icon(IDI_WIZARD_BIG, ::GetSystemMetrics(SM_CXICON)));
+    ::SendMessageW(sheet, WM_SETICON, ICON_SMALL, icon(IDI_WIZARD_SMALL, ::GetSystemMetrics(SM_CXSMICON)));
+    wizard.menu = ::LoadMenuW(ResourceModule(RT_MENU, IDM_WIZARD), MAKEINTRESOURCEW(IDM_WIZARD));
+    if (wizard.menu) ::SetMenu(sheet, wizard.menu);
+    return 0;
+}
+
+}  // namespace
+
+WizardState& Wizard() {
+    static WizardState state;
+    return state;
+}
+
+bool HandleSharedMenu(HWND page, UINT message, WPARAM wParam) {
+    if (message != WM_COMMAND || HIWORD(wParam) > 1) return false;
+    HWND sheet = Wizard().mainWindow ? Wizard().mainWindow : page;
+    switch (LOWORD(wParam)) {
+        case IDM_ABOUT: ShowAbout(sheet); return true;
+        case IDM_EXIT: ::PostMessageW(sheet, WM_CLOSE, 0, 0); return true;
+        case IDM_SETTINGS:
+            OpenSettings(sheet, ::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_CONTROL) < 0);
+            return true;
+        case IDM_VIEW_LOG: ViewLog(sheet); return true;
+        case IDM_BOOT_WIM:
+        case IDM_SEARCH_WINRE:
+        case IDM_EXTRACT_WINRE:
+            return true;  // their windows have not landed; the commands stay greyed
+        default: return false;
+    }
+}
+
+void ShowWizard() {
+    std::wstring title = Text(IDS_PROGRAM_NAME);
+    std::wstring headerTexts[kPageCount][2];
+    PROPSHEETPAGEW pages[kPageCount]{};
+    HPROPSHEETPAGE handles[kPageCount]{};
+    int made = 0;
+    for (int i = 0; i < kPageCount; ++i) {
+        const PageRecord& record = kPages[i];
+        PROPSHEETPAGEW& p = pages[i];
+        p.dwSize = sizeof p;
+        p.hInstance = ResourceModule(RT_DIALOG, record.dialog);
+        p.pszTemplate = MAKEINTRESOURCEW(record.dialog);
+        p.pfnDlgProc = PageProc;
+        p.lParam = record.dialog;
+        // Wizard97 shows the page's caption as the window title otherwise.
+        p.dwFlags = PSP_USETITLE;
+        p.pszTitle = title.c_str();
+        if (IsExteriorPage(record.dialog)) {
+            p.dwFlags |= PSP_HIDEHEADER;
+        } else {
+            headerTexts[i][0] = Text(record.title);
+            headerTexts[i][1] = Text(record.subtitle);
+            p.dwFlags |= PSP_USEHEADERTITLE | PSP_USEHEADERSUBTITLE;
+            p.pszHeaderTitle = headerTexts[i][0].c_str();
+            p.pszHeaderSubTitle = headerTexts[i][1].c_str();
+        }
+        if (record.dialog == kPageWelcome) {
+            p.dwFlags |= PSP_USECALLBACK;
+            p.pfnCallback = FirstPageCallback;
+        }
+        handles[made] = ::CreatePropertySheetPageW(&p);
+        if (handles[made] != nullptr) ++made;
+    }
+    // pszbmHeader draws nothing here: the bitmap goes in loaded.
+    HBITMAP header = static_cast<HBITMAP>(::LoadImageW(ResourceModule(RT_BITMAP, IDB_WIZARD_HEADER),
+                                                       MAKEINTRESOURCEW(IDB_WIZARD_HEADER), IMAGE_BITMAP, 0, 0,
+                                                       LR_CREATEDIBSECTION));
+    PROPSHEETHEADERW sheet{};
+    sheet.dwSize = sizeof sheet;
+    sheet.dwFlags = PSH_WIZARD97 | PSH_HEADER | PSH_WATERMARK | PSH_USECALLBACK | PSH_USEHBMHEADER;
+    sheet.hwndParent = nullptr;
+    sheet.hInstance = ResourceText::ProgramModule();
+    sheet.pszCaption = title.c_str();
+    sheet.hbmHeader = header;
+    sheet.nPages = static_cast<UINT>(made);
+    sheet.nStartPage = 0;
+    sheet.phpage = handles;
+    sheet.pfnCallback = SheetCallback;
+    ::PropertySheetW(&sheet);
+    WizardState& wizard = Wizard();
+    wizard.mainWindow = nullptr;
+    wizard.menu = nullptr;  // destroyed with the sheet
+    if (header) ::DeleteObject(header);
+}
 
 }  // namespace qf

@@ -1,0 +1,22 @@
+// The wizard frame's shared state: the sheet window and the flags that the
+// pages and the unattended build read.
+#pragma once
+#include <windows.h>
+
+namespace qf {
+
+struct WizardState {
+    HWND mainWindow = nullptr;  // the sheet; owner of the wizard's dialogs
+    HMENU menu = nullptr;       // menu 109 on the sheet
+    bool unattended = false;    // set by the unattended build before its sheet shows
+};
+
+WizardState& Wizard();
+
+// Menu commands every page shares; true when message was one of them.
+bool HandleSharedMenu(HWND page, UINT message, WPARAM wParam);
+
+// Paints the side panel of an exterior page (its whole client area).
+void PaintSidePanel(HWND page);
+
+}  // namespace qf
