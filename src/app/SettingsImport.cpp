@@ -142,9 +142,7 @@ std::wstring DecodeScriptText(const std::string& bytes) {
     FileEncoding encoding = DetectEncoding(std::string_view(bytes).substr(0, 4));
     if (encoding == FileEncoding::Utf16Le || encoding == FileEncoding::Utf8Bom) return DecodeFileText(bytes, encoding);
     std::wstring text = Utf8ToWide(bytes, InvalidUtf8::Preserve);
-    bool valid = true;
-    for (wchar_t c : text) valid = valid && !(c >= 0xDC80 && c <= 0xDCFF);
-    if (valid || bytes.empty()) return text;
+    if (!HasUnpairedSurrogate(text) || bytes.empty()) return text;
     int units = ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
     std::wstring ansi(static_cast<size_t>(units > 0 ? units : 0), L'\0');
     if (units > 0) ::MultiByteToWideChar(CP_ACP, 0, bytes.data(), static_cast<int>(bytes.size()), ansi.data(), units);

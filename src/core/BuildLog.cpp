@@ -1,5 +1,6 @@
 #include "core/BuildLog.h"
 
+#include <atomic>
 #include <cwchar>
 
 #include "core/LogFormat.h"
@@ -16,6 +17,11 @@ namespace {
 struct LogState {
     std::wstring path;
     LogSettings settings;
+    // Set when a line was dropped because another process holds the log;
+    // later lines then try once each until one is written.
+    std::atomic<bool> held{false};
+    std::atomic<unsigned long> openAttempts{0};
+    std::atomic<unsigned long> droppedLines{0};
 };
 
 LogState& State() {
@@ -29,32 +35,60 @@ LogTime Now() {
     return LogTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
+// Short collisions between the program's own threads last a millisecond or
+// two; a log that another process holds must not stall every line (Sleep(1)
+// lasts ~15.6 ms at Windows' default timer resolution).
+constexpr DWORD kRetryMilliseconds = 20;
+
 // One append of whole lines; a new (empty) file first gets the signature.
 void AppendLines(const std::vector<std::wstring>& lines) {
-    const std::wstring& path = State().path;
+    LogState& state = State();
+    const std::wstring& path = state.path;
     if (path.empty()) return;
     // The append holds the file for writing alone (others may read), so
     // that two threads never write at the same moment; Wine does not make
     // appends through separate handles atomic. A writer that finds the file
     // busy tries again shortly.
     UniqueHandle file;
-    for (int attempt = 0; attempt < 500 && !file; ++attempt) {
+    const bool wasHeld = state.held.load();
+    const DWORD start = ::GetTickCount();
+    bool busy = false;
+    for (;;) {
+        ++state.openAttempts;
         file.Reset(::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file && ::GetLastError() != ERROR_SHARING_VIOLATION) break;
-        if (!file) ::Sleep(1);
+        if (file) break;
+        busy = ::GetLastError() == ERROR_SHARING_VIOLATION;
+        if (!busy || wasHeld || ::GetTickCount() - start >= kRetryMilliseconds) break;
+        ::Sleep(1);
     }
-    if (!file) return;  // the line is lost; logging never fails an operation
+    if (!file) {  // the line is lost; logging never fails an operation
+        if (busy) state.held = true;
+        ++state.droppedLines;
+        return;
+    }
+    state.held = false;
     std::string bytes;
     LARGE_INTEGER size{};
     if (::GetFileSizeEx(file.Get(), &size) && size.QuadPart == 0) bytes = "\xEF\xBB\xBF";
     for (const std::wstring& line : lines) {
-        bytes += WideToUtf8(line);
+        bytes += WideToUtf8(WithCrLfBreaks(line));
         bytes += "\r\n";
     }
     DWORD wrote = 0;
     ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+}
+
+// Before the first line: an older log in another encoding is converted to
+// UTF-8 with signature. One that cannot be converted (UTF-32, UTF-16BE, or a
+// failed conversion) is renamed aside, so new lines never follow foreign
+// bytes and nothing of it is lost.
+void PrepareLogFile(const std::wstring& path) {
+    ConvertTextFile(path, FileEncoding::Utf8Bom);
+    const FileEncoding encoding = DetectTextFileEncoding(path);
+    if (encoding == FileEncoding::Unsupported || encoding == FileEncoding::Utf16Le)
+        ::MoveFileExW(path.c_str(), (path + L".old").c_str(), MOVEFILE_REPLACE_EXISTING);
 }
 
 }  // namespace
@@ -66,16 +100,21 @@ void BuildLog::SetSettings(const LogSettings& settings) {
     const bool switchedOn = settings.enabled && !state.settings.enabled;
     state.settings = settings;
     // A log left unconverted while Log was off is converted before its first line.
-    if (switchedOn && !state.path.empty()) ConvertTextFile(state.path, FileEncoding::Utf8Bom);
+    if (switchedOn && !state.path.empty()) PrepareLogFile(state.path);
 }
 const LogSettings& BuildLog::Settings() { return State().settings; }
+
+LogWriteCounts BuildLog::WriteCounts() {
+    const LogState& state = State();
+    return LogWriteCounts{state.openAttempts.load(), state.droppedLines.load()};
+}
 
 void BuildLog::Open(const std::wstring& path, const LogSettings& settings) {
     if (settings.reset) ::DeleteFileW(path.c_str());
     LogState& state = State();
     state.path = path;
     state.settings = settings;
-    if (settings.enabled) ConvertTextFile(path, FileEncoding::Utf8Bom);
+    if (settings.enabled) PrepareLogFile(path);
 }
 
 void BuildLog::LogLine(const std::wstring& text, int level, bool detail) {

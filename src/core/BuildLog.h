@@ -14,6 +14,13 @@ struct LogSettings {
     int level = 1;        // [General] LogLevel
 };
 
+// Opens of the log file since the program started and lines lost because
+// the file could not be opened (another process holding it).
+struct LogWriteCounts {
+    unsigned long openAttempts = 0;
+    unsigned long droppedLines = 0;
+};
+
 class BuildLog {
 public:
     // Set by start-up before the first line; never changed by workers.
@@ -23,10 +30,17 @@ public:
     static const LogSettings& Settings();
     // Start-up: takes the path and settings, deletes the log when LogReset
     // is on and converts an existing log to UTF-8 with signature, so that new
-    // lines never follow text in another encoding. With Log off the file is
-    // left as it is (it is converted when Log is switched on later).
+    // lines never follow text in another encoding; a log that cannot be
+    // converted becomes "<path>.old" (replacing an older one) and a new log
+    // begins. With Log off the file is left as it is (it is converted when
+    // Log is switched on later).
     static void Open(const std::wstring& path, const LogSettings& settings);
 
+    static LogWriteCounts WriteCounts();
+
+    // A busy log is retried for about 20 ms; after a line was dropped that
+    // way, each later line is tried once until one is written again. Line
+    // breaks in text are written as CR LF.
     static void LogLine(const std::wstring& text, int level = 1, bool detail = false);
     static void LogText(UINT textNumber, bool detail = false);
     static void LogFormat(const wchar_t* format, int level, ...);

@@ -1,5 +1,7 @@
 #include "core/IniText.h"
 
+#include <algorithm>
+
 #include "core/TextCodec.h"
 
 namespace qf {
@@ -104,6 +106,17 @@ IniLine ParseIniLine(std::wstring_view line) {
     return result;
 }
 
+std::vector<std::wstring> SplitReadableLines(std::wstring_view text) {
+    std::vector<std::wstring> lines = SplitLines(text);
+    for (std::wstring& line : lines)
+        if (line.size() > kMaxLineUnits) line.resize(kMaxLineUnits);
+    return lines;
+}
+
+size_t MaxEntryValueUnits(std::wstring_view key) {
+    return key.size() + 1 >= kMaxLineUnits ? 0 : kMaxLineUnits - key.size() - 1;
+}
+
 std::wstring FindIniValue(const std::vector<std::wstring>& lines, std::wstring_view section,
                           std::wstring_view key, bool& found) {
     found = false;
@@ -130,10 +143,15 @@ std::vector<std::wstring> RewriteIniLines(const std::vector<std::wstring>& lines
     bool sectionSeen = false;
     bool written = false;
     bool previousBlank = false;
+    std::wstring_view kept = value.substr(0, std::min(value.size(), MaxEntryValueUnits(key)));
+    if (kept.size() < value.size() && !kept.empty()) {
+        const auto last = static_cast<char16_t>(kept.back());
+        if (last >= 0xD800 && last <= 0xDBFF) kept.remove_suffix(1);
+    }
     auto entry = [&](std::wstring_view name) {
         std::wstring e(name);
         e += L'=';
-        e += value;
+        e += kept;
         return e;
     };
     for (const auto& text : lines) {
@@ -187,12 +205,24 @@ std::wstring JoinLinesCrLf(const std::vector<std::wstring>& lines) {
     return text;
 }
 
+std::string EncodeIniFile(const std::vector<std::wstring>& lines, FileEncoding encoding) {
+    std::string bytes = EncodeFileText(JoinLinesCrLf(lines), encoding);
+    if (DetectEncoding(std::string_view(bytes).substr(0, 4)) == encoding) return bytes;
+    std::vector<std::wstring> guarded;
+    guarded.reserve(lines.size() + 1);
+    guarded.emplace_back();
+    guarded.insert(guarded.end(), lines.begin(), lines.end());
+    return EncodeFileText(JoinLinesCrLf(guarded), encoding);
+}
+
 }  // namespace qf
 
 namespace qf {
+bool IsNumberSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }
+
 int ParseLeadingInt(std::wstring_view text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == L' ' || (text[i] >= L'\t' && text[i] <= L'\r'))) ++i;
+    while (i < text.size() && IsNumberSpace(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == L'+' || text[i] == L'-')) negative = text[i++] == L'-';
     long long value = 0;

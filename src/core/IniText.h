@@ -50,13 +50,22 @@ struct IniLine {
 };
 IniLine ParseIniLine(std::wstring_view line);
 
+// The lines of a file's text as a read takes them: a line longer than
+// kMaxLineUnits counts with its first kMaxLineUnits units, the rest of it is
+// not read (it must not read as a line of its own).
+std::vector<std::wstring> SplitReadableLines(std::wstring_view text);
+
+// The longest value of an entry line "key=value" that a read returns whole.
+size_t MaxEntryValueUnits(std::wstring_view key);
+
 // Value of the first entry whose section and key match, untrimmed;
 // found is false when nothing matches.
 std::wstring FindIniValue(const std::vector<std::wstring>& lines, std::wstring_view section,
                           std::wstring_view key, bool& found);
 
 // The lines of the file after writing key=value into section. isNewFile
-// selects the header form for a section that is not there yet.
+// selects the header form for a section that is not there yet. The value is
+// cut to what a read returns (MaxEntryValueUnits), without splitting a pair.
 std::vector<std::wstring> RewriteIniLines(const std::vector<std::wstring>& lines,
                                           std::wstring_view section, std::wstring_view key,
                                           std::wstring_view value, bool isNewFile);
@@ -64,11 +73,21 @@ std::vector<std::wstring> RewriteIniLines(const std::vector<std::wstring>& lines
 // Joins lines, each ended by CR LF, as text mode writes them.
 std::wstring JoinLinesCrLf(const std::vector<std::wstring>& lines);
 
+// The bytes of a settings file written in encoding (signature included).
+// When the text would begin with bytes that detect as another encoding (a
+// rewrite dropped the blank first line before "+/v..."), one empty line
+// comes first, so that the file reads in its own encoding again.
+std::string EncodeIniFile(const std::vector<std::wstring>& lines, FileEncoding encoding);
+
 }  // namespace qf
 
 namespace qf {
-// A signed decimal as the runtime's wcstol reads it: leading white space and
-// a sign allowed, conversion stops at the first other character, no digits
-// give 0, values beyond the int range are clamped.
+// The white space that may come before a number: the ASCII space, tab, LF,
+// VT, FF and CR, on every platform. (The runtime's iswspace also counts
+// U+00A0 and other Unicode spaces on Windows, and not natively.)
+bool IsNumberSpace(wchar_t c);
+// A signed decimal as the runtime's wcstol reads it: leading white space
+// (IsNumberSpace) and a sign allowed, conversion stops at the first other
+// character, no digits give 0, values beyond the int range are clamped.
 int ParseLeadingInt(std::wstring_view text);
 }  // namespace qf

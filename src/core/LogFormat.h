@@ -18,5 +18,7 @@ std::wstring FormatLogLine(const LogTime& time, int level, bool detail, std::wst
 std::wstring FormatLogTimePrefix(const LogTime& time);
 // "<time> -   | line" for each non-empty output line, without line ends.
 std::vector<std::wstring> FormatOutputLines(const LogTime& time, const std::vector<std::wstring>& lines);
+// The text with every bare LF made CR LF, as the log's line ends are.
+std::wstring WithCrLfBreaks(std::wstring_view text);
 
 }  // namespace qf

@@ -8,21 +8,6 @@ namespace {
 
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Reads a line as a 2048-unit runtime buffer would hold it; longer lines are
-// kept whole by the writer, so only the reader applies this limit.
-std::vector<std::wstring> ReadableLines(const std::wstring& text) {
-    std::vector<std::wstring> lines;
-    for (auto& line : SplitLines(text)) {
-        if (line.size() <= kMaxLineUnits) {
-            lines.push_back(std::move(line));
-            continue;
-        }
-        for (size_t at = 0; at < line.size(); at += kMaxLineUnits)
-            lines.push_back(line.substr(at, kMaxLineUnits));
-    }
-    return lines;
-}
-
 bool DetectFileEncoding(const std::wstring& path, FileEncoding& encoding, DWORD& error) {
     UniqueHandle file(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -44,6 +29,13 @@ bool DetectFileEncoding(const std::wstring& path, FileEncoding& encoding, DWORD&
 }
 
 }  // namespace
+
+FileEncoding DetectTextFileEncoding(const std::wstring& path) {
+    FileEncoding encoding = FileEncoding::Unreadable;
+    DWORD error = 0;
+    DetectFileEncoding(path, encoding, error);
+    return encoding;
+}
 
 SettingsFile::SettingsFile(std::wstring path) : SettingsFile(std::move(path), FileEncoding::Utf8, false) {}
 
@@ -93,7 +85,7 @@ bool SettingsFile::ReadLines(std::vector<std::wstring>& lines) {
     std::string bytes;
     DWORD error = 0;
     if (!ReadFileBytes(file_.Get(), bytes, error)) return false;
-    lines = ReadableLines(DecodeFileText(bytes, detected_));
+    lines = SplitReadableLines(DecodeFileText(bytes, detected_));
     return true;
 }
 
@@ -147,7 +139,7 @@ bool SettingsFile::Write(const std::wstring& section, const std::wstring& key, c
     std::vector<std::wstring> lines = SplitLines(DecodeFileText(bytes, detected_));
     std::vector<std::wstring> rewritten = RewriteIniLines(lines, section, key, value, isNew);
 
-    if (!WriteFileBytes(tempPath_, EncodeFileText(JoinLinesCrLf(rewritten), encoding), error)) {
+    if (!WriteFileBytes(tempPath_, EncodeIniFile(rewritten, encoding), error)) {
         ::DeleteFileW(tempPath_.c_str());
         return false;
     }

@@ -57,6 +57,9 @@ void CopyValue(SettingsFile& source, const std::wstring& section, const std::wst
                SettingsFile& target, const std::wstring& targetSection,
                const std::wstring& targetKey, bool writeEmpty);
 
+// What the first bytes of the file say (Unreadable when it cannot be read).
+FileEncoding DetectTextFileEncoding(const std::wstring& path);
+
 // Rewrites an existing text file as UTF-8 (Utf8) or UTF-8 with signature
 // (Utf8Bom) through "<path>.UTF". Returns true when the file is now in the
 // target encoding (also when it already was).

@@ -62,6 +62,34 @@ size_t ValidSequence(std::string_view bytes, size_t i, char32_t& cp) {
     return need + 1;
 }
 
+// A surrogate unit in the three-byte form (ED A0..BF xx) at bytes[i], or 0.
+char16_t EncodedSurrogate(std::string_view bytes, size_t i) {
+    if (i + 2 >= bytes.size() || static_cast<uint8_t>(bytes[i]) != 0xED) return 0;
+    const auto b1 = static_cast<uint8_t>(bytes[i + 1]), b2 = static_cast<uint8_t>(bytes[i + 2]);
+    if (b1 < 0xA0 || b1 > 0xBF || (b2 & 0xC0) != 0x80) return 0;
+    return static_cast<char16_t>(0xD000 | ((b1 & 0x3F) << 6) | (b2 & 0x3F));
+}
+
+bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+// Units that stand for a byte that is not UTF-8 (Preserve).
+bool IsPreservedByte(char32_t u) { return u >= 0xDC80 && u <= 0xDCFF; }
+
+// Whether the three-byte surrogate at bytes[i] is one the encoder writes: a
+// lone unit outside the preserved-byte range. A high unit counts only when
+// what follows does not decode to a low one (the encoder would have paired
+// them), so that bytes which are not ours are kept as bytes.
+bool IsOwnSurrogate(std::string_view bytes, size_t i, char16_t unit) {
+    if (IsPreservedByte(unit)) return false;
+    if (IsLowSurrogate(unit)) return true;
+    const size_t next = i + 3;
+    if (next >= bytes.size()) return true;
+    char32_t cp = 0;
+    if (ValidSequence(bytes, next, cp) != 0) return true;
+    const char16_t following = EncodedSurrogate(bytes, next);
+    return following != 0 && IsHighSurrogate(following);
+}
+
 }  // namespace
 
 std::wstring Utf8ToWide(std::string_view bytes, InvalidUtf8 mode) {
@@ -70,6 +98,14 @@ std::wstring Utf8ToWide(std::string_view bytes, InvalidUtf8 mode) {
     for (size_t i = 0; i < bytes.size();) {
         char32_t cp = 0;
         size_t n = ValidSequence(bytes, i, cp);
+        if (n == 0 && mode == InvalidUtf8::Preserve) {
+            const char16_t unit = EncodedSurrogate(bytes, i);
+            if (unit != 0 && IsOwnSurrogate(bytes, i, unit)) {
+                out.push_back(static_cast<wchar_t>(unit));
+                i += 3;
+                continue;
+            }
+        }
         if (n == 0) {
             if (mode == InvalidUtf8::Preserve)
                 out.push_back(static_cast<wchar_t>(0xDC00 + static_cast<uint8_t>(bytes[i])));
@@ -98,10 +134,12 @@ std::string WideToUtf8(std::wstring_view text, InvalidUtf8 mode) {
             }
         }
         if (u >= 0xD800 && u <= 0xDFFF) {
-            if (mode == InvalidUtf8::Preserve && u >= 0xDC80 && u <= 0xDCFF)
+            if (mode == InvalidUtf8::Replace)
+                AppendUtf8(out, kReplacement);
+            else if (IsPreservedByte(u))
                 out.push_back(static_cast<char>(u - 0xDC00));
             else
-                AppendUtf8(out, kReplacement);
+                AppendUtf8(out, u);  // a lone surrogate in the three-byte form
             continue;
         }
         AppendUtf8(out, u);
@@ -130,6 +168,18 @@ std::string WideToUtf16Le(std::wstring_view text) {
         out.push_back(static_cast<char>(u >> 8));
     }
     return out;
+}
+
+bool HasUnpairedSurrogate(std::wstring_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char32_t u = static_cast<char16_t>(text[i]);
+        if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(static_cast<char16_t>(text[i + 1]))) {
+            ++i;
+            continue;
+        }
+        if (IsHighSurrogate(u) || IsLowSurrogate(u)) return true;
+    }
+    return false;
 }
 
 std::vector<std::wstring> SplitLines(std::wstring_view text) {

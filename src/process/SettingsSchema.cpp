@@ -1,7 +1,6 @@
 #include "process/SettingsSchema.h"
 
 #include <array>
-#include <cwctype>
 
 #include "core/IniText.h"
 #include "process/DpiTable.h"
@@ -150,7 +149,7 @@ const SettingDef* FindSetting(std::wstring_view section, std::wstring_view key) 
 
 bool ParseSettingNumber(std::wstring_view text, int& number) {
     size_t at = 0;
-    while (at < text.size() && std::iswspace(text[at])) ++at;
+    while (at < text.size() && IsNumberSpace(text[at])) ++at;
     if (at < text.size() && (text[at] == L'+' || text[at] == L'-')) ++at;
     if (at >= text.size() || text[at] < L'0' || text[at] > L'9') return false;
     number = ParseLeadingInt(text);
@@ -177,11 +176,12 @@ SettingValue LoadSettingValue(const SettingDef& def, std::wstring_view raw) {
         }
         return value;
     }
-    int number = 0;
-    if (!ParseSettingNumber(raw, number) || !InRange(def, number)) return DefaultSettingValue(def);
-    if (def.type == Bool) number = number != 0 ? 1 : 0;
-    value.number = number;
-    value.text = std::to_wstring(number);
+    // Text without leading digits reads as 0, as the runtime converts it, so
+    // "Log=no" switches the log off; the range rule then decides.
+    const int number = ParseLeadingInt(raw);
+    if (!InRange(def, number)) return DefaultSettingValue(def);
+    value.number = def.type == Bool ? (number != 0 ? 1 : 0) : number;
+    value.text = std::to_wstring(value.number);
     return value;
 }
 

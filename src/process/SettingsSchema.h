@@ -85,7 +85,9 @@ struct SettingValue {
 };
 
 // The value of a setting from the text read from the file (already trimmed).
-// Missing, empty, non-numeric and out-of-range values give the default.
+// Missing and empty values give the default; a numeric setting reads its
+// leading integer (0 when there are no digits: "no", "off") and then takes
+// the default when that is outside its range.
 SettingValue LoadSettingValue(const SettingDef& def, std::wstring_view raw);
 SettingValue DefaultSettingValue(const SettingDef& def);
 
@@ -96,8 +98,9 @@ SettingValue ReadSetting(SettingsFile& file, SettingId id, const std::wstring& k
 // Writes the key in its section (the engine rewrites the whole file).
 bool WriteSetting(SettingsFile& file, SettingId id, const std::wstring& value);
 
-// A decimal number as the settings file holds it: optional white space and
-// sign, then at least one digit; what follows the digits is ignored.
+// A decimal number as the settings file holds it: optional white space (the
+// same as ParseLeadingInt skips) and sign, then at least one digit; what
+// follows the digits is ignored. False, with number untouched, otherwise.
 bool ParseSettingNumber(std::wstring_view text, int& number);
 
 }  // namespace qf

@@ -4,8 +4,16 @@
 
 namespace qf {
 
+namespace {
+// U+0000 (a damaged settings file) would end the command line that
+// CreateProcessW sees, dropping every argument after it.
+bool HoldsQuoteOrNul(std::wstring_view value) {
+    return value.find_first_of(std::wstring_view(L"\"\0", 2)) != std::wstring_view::npos;
+}
+}  // namespace
+
 std::optional<std::wstring> QuotedValue(std::wstring_view value) {
-    if (value.find(L'"') != std::wstring_view::npos) return std::nullopt;
+    if (HoldsQuoteOrNul(value)) return std::nullopt;
     std::wstring text = L"\"";
     text += value;
     // Backslashes before the closing quote are doubled by the quoting rules
@@ -18,7 +26,7 @@ std::optional<std::wstring> QuotedValue(std::wstring_view value) {
 }
 
 std::optional<std::wstring> BareValue(std::wstring_view value) {
-    if (value.find_first_of(L" \t\"") != std::wstring_view::npos) return std::nullopt;
+    if (value.find_first_of(std::wstring_view(L" \t\"\0", 4)) != std::wstring_view::npos) return std::nullopt;
     return std::wstring(value);
 }
 
@@ -106,7 +114,7 @@ DismArgs OptimizeExportArguments(std::wstring_view source, std::wstring_view des
 
 std::optional<std::wstring> DismCommandLine(std::wstring_view dismFolder, std::wstring_view arguments,
                                             std::wstring_view logPath, int logLevel) {
-    if (dismFolder.find(L'"') != std::wstring_view::npos) return std::nullopt;
+    if (HoldsQuoteOrNul(dismFolder) || arguments.find(L'\0') != std::wstring_view::npos) return std::nullopt;
     std::wstring line = L"\"";
     line += dismFolder;
     line += L"\\dism.exe\" ";

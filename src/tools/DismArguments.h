@@ -1,8 +1,9 @@
 // The dism.exe command lines of every DISM operation, built from plain
 // strings. A value placed between double quotes must not hold a double
 // quote itself, and a locale placed bare must hold neither a blank nor a
-// quote: such a value would change which arguments dism.exe sees, so it is
-// refused (no text) and nothing is run.
+// quote; no value may hold U+0000, where the command line would end. Such a
+// value would change which arguments dism.exe sees, so it is refused (no
+// text) and nothing is run.
 #pragma once
 #include <cstdint>
 #include <optional>
@@ -18,11 +19,12 @@ inline constexpr size_t kMaxProcessCommandLine = 399;
 
 using DismArgs = std::optional<std::wstring>;
 
-// "value" in double quotes; nothing when the value holds a double quote. A
-// trailing backslash is doubled so that it does not escape the closing
-// quote ("D:\" would otherwise reach dism.exe as D:").
+// "value" in double quotes; nothing when the value holds a double quote or
+// U+0000. A trailing backslash is doubled so that it does not escape the
+// closing quote ("D:\" would otherwise reach dism.exe as D:").
 std::optional<std::wstring> QuotedValue(std::wstring_view value);
-// A value placed without quotes; nothing when it holds a blank, tab or quote.
+// A value placed without quotes; nothing when it holds a blank, tab, quote
+// or U+0000.
 std::optional<std::wstring> BareValue(std::wstring_view value);
 
 DismArgs MountArguments(std::wstring_view wimPath, std::wstring_view mountFolder, bool readOnly);
@@ -42,7 +44,7 @@ DismArgs OptimizeExportArguments(std::wstring_view source, std::wstring_view des
 // "<folder>\dism.exe" <arguments>, then the log options: " /logpath:" with
 // the path in quotes when there is one, and " /loglevel:1" for level 0 or
 // " /loglevel:2" for level 1 (level 2 is DISM's own default). Nothing when
-// the folder or log path holds a quote.
+// the folder or log path holds a quote or U+0000, or the arguments U+0000.
 std::optional<std::wstring> DismCommandLine(std::wstring_view dismFolder, std::wstring_view arguments,
                                             std::wstring_view logPath, int logLevel);
 

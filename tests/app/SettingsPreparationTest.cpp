@@ -185,6 +185,22 @@ TEST_F(Preparation, WithoutUseSavedSettingsTheLegacyScriptIsImported) {
                                               "File copied to config folder: startnet.cmd"}));
 }
 
+// Legacy values are imported whatever their length, but only as much of one
+// as a read returns: the line must not read back in pieces.
+TEST_F(Preparation, ALongLegacyValueIsCutToWhatAReadReturns) {
+    Put(L"QFWinRE.cmd", Lines({"set cvwpath=C:\\" + std::string(3000, 'x'), "set ostranepath=C:\\O"}));
+    ASSERT_TRUE(PrepareSettingsFile(paths_).legacyImported);
+    SettingsFile ini(File(L"QFWinPE.ini"));
+    std::wstring value;
+    ASSERT_TRUE(ini.Read(L"Paths", L"CVW", value, 4096));
+    EXPECT_EQ(value, L"C:\\" + std::wstring(2040, L'x'));  // "CVW=" and the value fill 2047 units
+    EXPECT_EQ(Value(L"QFWinPE.ini", L"Paths", L"Ostrane"), "C:\\O");
+    EXPECT_EQ(Value(L"QFWinPE.ini", L"General", L"Log"), "1");
+    const std::string text = ReadBytes(File(L"QFWinPE.ini"));
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        EXPECT_LE(end - at, 2047u);
+}
+
 TEST_F(Preparation, QFWinPECmdWhenThereIsNoQFWinRECmd) {
     Put(L"QFWinPE.cmd", Lines({"set sourcepath=C:\\WAIK", ":: ----------------", "set inputlocale=de-de"}));
     EXPECT_TRUE(PrepareSettingsFile(paths_).legacyImported);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,29 @@ TEST(LogFormat, LevelsAndDetailLines) {
     EXPECT_EQ(FormatLogLine(t, 1, true, L"Missing file: winpe.jpg"),
               L"2026-03-04 05:06:07 -   | Missing file: winpe.jpg");
     EXPECT_EQ(FormatLogTimePrefix(t), L"2026-03-04 05:06:07 - ");
+}
+
+// Values outside a date's range (not passed today) are formatted whole, as
+// "%d-%02d-%02d %02d:%02d:%02d" would print them, never cut or overrun.
+TEST(LogFormat, TimeTextOfAnyValues) {
+    const int kMin = std::numeric_limits<int>::min(), kMax = std::numeric_limits<int>::max();
+    LogTime wide{kMin, kMax, -5, 123, 0, -10, -3};
+    EXPECT_EQ(FormatLogLine(wide, kMax, false, L"x"),
+              L"-2147483648-2147483647--5 123:00:-10 - [2147483647,-03] - x");
+    LogTime zero{};
+    EXPECT_EQ(FormatLogLine(zero, 2, true, L"y"), L"0-00-00 00:00:00 - [2,000] -   | y");
+    EXPECT_EQ(FormatLogTimePrefix(LogTime{kMax, kMax, kMax, kMax, kMax, kMax, kMax}),
+              L"2147483647-2147483647-2147483647 2147483647:2147483647:2147483647 - ");
+    EXPECT_EQ(FormatLogLine(LogTime{2026, 1, 2, 3, 4, 5, 1000}, 4, false, L""), L"2026-01-02 03:04:05 - [4,1000] - ");
+}
+
+TEST(LogFormat, BareLineFeedsBecomeCrLf) {
+    struct Case {
+        const wchar_t* in;
+        const wchar_t* out;
+    } cases[] = {{L"a\nb", L"a\r\nb"}, {L"a\r\nb", L"a\r\nb"}, {L"\n\n", L"\r\n\r\n"},
+                 {L"a\rb", L"a\rb"},   {L"end\n", L"end\r\n"},  {L"", L""}};
+    for (const Case& c : cases) EXPECT_EQ(WithCrLfBreaks(c.in), c.out);
 }
 
 namespace {
@@ -206,6 +230,113 @@ TEST(BuildLog, OpenConvertsAUtf16LogBeforeTheFirstLine) {
     EXPECT_FALSE(qf::test::Exists(path));
     BuildLog::LogLine(L"fresh");
     EXPECT_EQ(SplitCrLf(ReadBytes(path).substr(3)).size(), 1u);
+
+    BuildLog::SetSettings(saved);
+    BuildLog::SetPath(savedPath);
+}
+
+TEST(BuildLog, LineBreaksInATextAreWrittenAsCrLf) {
+    LogSandbox box({true, false, 1});
+    BuildLog::LogLine(L"first\nsecond\r\nthird");
+    BuildLog::LogFormat(L"%s", 1, L"fourth\n");
+    std::string bytes = ReadBytes(box.path);
+    EXPECT_NE(bytes.find(" - first\r\nsecond\r\nthird\r\n"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(" - fourth\r\n\r\n"), std::string::npos) << bytes;
+    for (size_t at = bytes.find('\n'); at != std::string::npos; at = bytes.find('\n', at + 1))
+        EXPECT_EQ(bytes[at - 1], '\r') << "a bare line feed at " << at;
+}
+
+// Another process holding the log without write sharing: the first line is
+// retried for a short while, later ones are tried once each, and the first
+// line written again ends that.
+TEST(BuildLog, AHeldLogCostsOneAttemptPerLineAfterTheFirst) {
+    LogSandbox box({true, false, 1});
+    BuildLog::LogLine(L"before");
+    auto hold = [&] {
+        return ::CreateFileW(box.path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE held = hold();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const LogWriteCounts start = BuildLog::WriteCounts();
+    BuildLog::LogLine(L"dropped 1");
+    const LogWriteCounts first = BuildLog::WriteCounts();
+    for (int i = 0; i < 30; ++i) BuildLog::LogLine(L"dropped later");
+    const LogWriteCounts later = BuildLog::WriteCounts();
+    ::CloseHandle(held);
+
+    EXPECT_EQ(first.droppedLines - start.droppedLines, 1u);
+    EXPECT_GE(first.openAttempts - start.openAttempts, 2u) << "a busy log is retried";
+    // 20 ms of retries with Sleep(1) between them; 500 before the bound.
+    EXPECT_LE(first.openAttempts - start.openAttempts, 100u);
+    EXPECT_EQ(later.openAttempts - first.openAttempts, 30u);
+    EXPECT_EQ(later.droppedLines - first.droppedLines, 30u);
+
+    BuildLog::LogLine(L"written again");
+    const LogWriteCounts freed = BuildLog::WriteCounts();
+    EXPECT_EQ(freed.openAttempts - later.openAttempts, 1u);
+    EXPECT_EQ(freed.droppedLines, later.droppedLines);
+    std::string bytes = ReadBytes(box.path);
+    EXPECT_NE(bytes.find(" - written again\r\n"), std::string::npos);
+    EXPECT_EQ(bytes.find("dropped"), std::string::npos);
+
+    // Held again: the first line is retried again.
+    held = hold();
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    BuildLog::LogLine(L"dropped 2");
+    EXPECT_GE(BuildLog::WriteCounts().openAttempts - freed.openAttempts, 2u);
+    ::CloseHandle(held);
+}
+
+// A log the engine cannot convert goes aside as QFWinPE.log.old (replacing
+// an older one); the new log starts with its signature and holds only new
+// lines.
+TEST(BuildLog, AnUnconvertibleLogIsRenamedAside) {
+    TempDir dir;
+    const std::wstring path = dir.File(L"QFWinPE.log");
+    const std::wstring old = path + L".old";
+    LogSettings saved = BuildLog::Settings();
+    std::wstring savedPath = BuildLog::Path();
+    const std::string foreign[] = {
+        std::string("\xFF\xFE\0\0o\0\0\0l\0\0\0d\0\0\0", 16),  // UTF-32LE
+        std::string("\xFE\xFF\0o\0l\0d", 8),                      // UTF-16BE
+        std::string("\0\0\xFE\xFF\0\0\0o", 8),                    // UTF-32BE
+    };
+    for (const std::string& bytes : foreign) {
+        qf::test::WriteBytes(path, bytes);
+        qf::test::WriteBytes(old, "an older one");
+        // With Log off nothing is touched.
+        BuildLog::Open(path, {false, false, 1});
+        EXPECT_EQ(ReadBytes(path), bytes);
+        EXPECT_EQ(ReadBytes(old), "an older one");
+        // Switched on, the old log goes aside before the first line.
+        BuildLog::SetSettings({true, false, 1});
+        EXPECT_EQ(ReadBytes(old), bytes);
+        EXPECT_FALSE(qf::test::Exists(path));
+        BuildLog::LogLine(L"new");
+        std::string now = ReadBytes(path);
+        EXPECT_EQ(now.substr(0, 3), "\xEF\xBB\xBF");
+        EXPECT_EQ(SplitCrLf(now.substr(3)).size(), 1u);
+
+        qf::test::WriteBytes(path, bytes);
+        BuildLog::Open(path, {true, false, 1});
+        EXPECT_EQ(ReadBytes(old), bytes);
+        EXPECT_FALSE(qf::test::Exists(path));
+    }
+    // So does a UTF-16 log whose conversion fails, rather than get UTF-8 lines.
+    const std::string utf16 = std::string("\xFF\xFEo\0l\0d\0", 8);
+    qf::test::WriteBytes(path, utf16);
+    ASSERT_TRUE(::CreateDirectoryW((path + L".UTF").c_str(), nullptr));
+    BuildLog::Open(path, {true, false, 1});
+    ::RemoveDirectoryW((path + L".UTF").c_str());
+    EXPECT_EQ(ReadBytes(old), utf16);
+    EXPECT_FALSE(qf::test::Exists(path));
+    // A readable log stays where it is.
+    qf::test::WriteBytes(path, "\xEF\xBB\xBFkept\r\n");
+    ::DeleteFileW(old.c_str());
+    BuildLog::Open(path, {true, false, 1});
+    EXPECT_EQ(ReadBytes(path), "\xEF\xBB\xBFkept\r\n");
+    EXPECT_FALSE(qf::test::Exists(old));
 
     BuildLog::SetSettings(saved);
     BuildLog::SetPath(savedPath);

@@ -164,8 +164,92 @@ TEST(SettingsFile, LongLinesAndValuesStayWithinTheirLimits) {
     EXPECT_EQ(value.size(), 1023u);
     EXPECT_EQ(file.ReadText(L"S", L"after", L""), L"1");
     ASSERT_TRUE(file.Write(L"S", L"after", L"2"));
-    // The writer keeps the long line whole.
+    // The writer keeps a long line of the file whole.
     EXPECT_EQ(ReadBytes(path), "[S]\r\nlong=" + longValue + "\r\nafter=2\r\n");
+}
+
+// A line counts with its first 2047 units; what follows is not a line of
+// its own, so it can neither make up a key nor start a section.
+TEST(SettingsFile, TheTailOfALongLineIsNotReadAsALine) {
+    TempDir dir;
+    auto path = dir.File(L"s.ini");
+    const std::string head = "long=" + std::string(2042, 'x');  // 2047 units
+    WriteBytes(path, "[S]\r\n" + head + "evil=1\r\n" + head + "[Other]\r\nafter=1\r\n");
+    SettingsFile file(path);
+    std::wstring value;
+    ASSERT_TRUE(file.Read(L"S", L"long", value, 4096));
+    EXPECT_EQ(value, std::wstring(2042, L'x'));
+    EXPECT_EQ(file.ReadText(L"S", L"evil", L"none"), L"none");
+    EXPECT_EQ(file.ReadText(L"S", L"after", L"none"), L"1");
+    EXPECT_EQ(file.ReadText(L"Other", L"after", L"none"), L"none");
+}
+
+// What the engine writes reads back whole: a value longer than a line can
+// hold is cut to what a read returns, not written whole and read in pieces.
+TEST(SettingsFile, AWrittenValueReadsBackAsWritten) {
+    TempDir dir;
+    auto path = dir.File(L"s.ini");
+    struct Case {
+        std::wstring value;
+        std::wstring expected;
+    } cases[] = {
+        {L"C:\\Program Files\\\u00dcbung", L"C:\\Program Files\\\u00dcbung"},
+        {std::wstring(2045, L'p'), std::wstring(2045, L'p')},  // "k=" and the value fill a line
+        {std::wstring(3000, L'p'), std::wstring(2045, L'p')},
+        {std::wstring(2044, L'p') + L"\U0001F600", std::wstring(2044, L'p')},  // a pair is not split
+        {std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x", std::wstring(1, static_cast<wchar_t>(0xD800)) + L"x"},
+        {std::wstring(1, static_cast<wchar_t>(0xDFFF)), std::wstring(1, static_cast<wchar_t>(0xDFFF))},
+    };
+    for (FileEncoding encoding : {FileEncoding::Utf8, FileEncoding::Utf16Le}) {
+        for (const Case& c : cases) {
+            ::DeleteFileW(path.c_str());
+            SettingsFile file(path, encoding, true);
+            ASSERT_TRUE(file.Write(L"S", L"k", c.value));
+            ASSERT_TRUE(file.Write(L"S", L"other", L"1"));
+            std::wstring value;
+            ASSERT_TRUE(file.Read(L"S", L"k", value, 4096));
+            EXPECT_EQ(value, c.expected) << "value of " << c.value.size() << " units";
+            EXPECT_EQ(file.ReadText(L"S", L"other", L""), L"1");
+        }
+    }
+}
+
+// A rewrite drops blank lines; when the first line is blank and the next
+// begins with bytes that look like a signature, the file must still read in
+// its own encoding afterwards.
+TEST(SettingsFile, ARewriteNeverChangesHowTheFirstBytesAreDetected) {
+    TempDir dir;
+    auto path = dir.File(L"s.ini");
+    const std::string lookalikes[] = {"\xEF\xBB\xBF", "\xFF\xFE", "\xFE\xFF", "+/v8", "\xFB\xEE(",
+                                      "\xF7\x64\x4C", "\x0E\xFE\xFF", "\xDD\x73\x66\x73", "\x84\x31\x95\x33"};
+    for (const std::string& start : lookalikes) {
+        for (const std::string& blank : {"\r\n"s, "  \r\n\r\n"s}) {
+            WriteBytes(path, blank + start + "junk\r\n[S]\r\nk=1\r\n");
+            SettingsFile file(path);
+            ASSERT_EQ(file.DetectedEncoding(), FileEncoding::Utf8);
+            ASSERT_TRUE(file.Write(L"S", L"k", L"2"));
+            EXPECT_EQ(ReadBytes(path), "\r\n" + start + "junk\r\n[S]\r\nk=2\r\n");
+            SettingsFile again(path);
+            EXPECT_EQ(again.DetectedEncoding(), FileEncoding::Utf8);
+            EXPECT_EQ(again.ReadText(L"S", L"k", L""), L"2");
+        }
+    }
+    // UTF-16LE: a first unit U+0000 after the signature would read as UTF-32.
+    const std::string wide = Utf16("\r\n") + std::string("\0\0", 2) + Utf16("junk\r\n[S]\r\nk=1\r\n").substr(2);
+    WriteBytes(path, wide);
+    {
+        SettingsFile file(path);
+        ASSERT_EQ(file.DetectedEncoding(), FileEncoding::Utf16Le);
+        ASSERT_TRUE(file.Write(L"S", L"k", L"2"));
+        SettingsFile again(path);
+        EXPECT_EQ(again.DetectedEncoding(), FileEncoding::Utf16Le);
+        EXPECT_EQ(again.ReadText(L"S", L"k", L""), L"2");
+    }
+    // Without the look-alike the blank line goes as before.
+    WriteBytes(path, "\r\nplain\r\n[S]\r\nk=1\r\n");
+    SettingsFile plain(path);
+    ASSERT_TRUE(plain.Write(L"S", L"k", L"2"));
+    EXPECT_EQ(ReadBytes(path), "plain\r\n[S]\r\nk=2\r\n");
 }
 
 TEST(SettingsFile, CopyValueTrimsAndSkipsEmptyUnlessAsked) {

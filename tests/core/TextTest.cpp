@@ -51,6 +51,46 @@ TEST(TextCodec, Utf8RoundTripsAndPreservesForeignBytes) {
     EXPECT_EQ(WideToUtf8(std::wstring(1, static_cast<wchar_t>(0xD800))), "\xEF\xBF\xBD");
 }
 
+namespace {
+std::wstring Units(std::initializer_list<unsigned> units) {
+    std::wstring text;
+    for (unsigned u : units) text.push_back(static_cast<wchar_t>(u));
+    return text;
+}
+}  // namespace
+
+// Values read from and written to settings files: any UTF-16 text comes back
+// as it was, lone surrogates included (but for the units that stand for
+// foreign bytes), and any bytes of a file are written back unchanged.
+TEST(TextCodec, PreserveRoundTripsLoneSurrogatesAndForeignBytes) {
+    const std::wstring texts[] = {
+        Units({0xD800}),         Units({0xDBFF, 'a'}),        Units({0xDC00}),         Units({0xDFFF, 0xDFFF}),
+        Units({0xD800, 0xD800}), Units({0xDC00, 0xD800}),     Units({'x', 0xDD00, 'y'}), Units({'a', 0xDBFF}),
+        Units({0xD83D, 0xDE00}), Units({0xD800, 0xD83D, 0xDE00}), Units({0xDC80}),     Units({0xDCFF, 'z'}),
+    };
+    for (const std::wstring& text : texts) {
+        const std::string bytes = WideToUtf8(text, InvalidUtf8::Preserve);
+        EXPECT_EQ(Utf8ToWide(bytes, InvalidUtf8::Preserve), text) << testing::PrintToString(bytes);
+    }
+    EXPECT_EQ(WideToUtf8(Units({0xD800}), InvalidUtf8::Preserve), "\xED\xA0\x80");
+    EXPECT_EQ(WideToUtf8(Units({0xD800}), InvalidUtf8::Replace), "\xEF\xBF\xBD");
+    EXPECT_EQ(Utf8ToWide("\xED\xA0\x80", InvalidUtf8::Replace), L"\uFFFD\uFFFD\uFFFD");
+    // Bytes that the writer never makes stay bytes: a high and a low surrogate
+    // in two three-byte forms, a high one before a foreign byte, the
+    // three-byte form of a unit that stands for a byte, a cut sequence.
+    const std::string foreign[] = {"\xED\xA0\x80\xED\xB0\x80", "\xED\xA0\x80\x80", "\xED\xB2\x80",
+                                   "\xED\xA0",                     "a\xED\xA0\x80\xED\xB2\x80", "\xC3(\xA4"};
+    for (const std::string& bytes : foreign) {
+        const std::wstring text = Utf8ToWide(bytes, InvalidUtf8::Preserve);
+        EXPECT_EQ(WideToUtf8(text, InvalidUtf8::Preserve), bytes) << testing::PrintToString(bytes);
+        EXPECT_TRUE(HasUnpairedSurrogate(text)) << testing::PrintToString(bytes);
+    }
+    // The one loss: units for bytes that spell valid UTF-8 read as that text.
+    EXPECT_EQ(Utf8ToWide(WideToUtf8(Units({0xDCC3, 0xDCA4}), InvalidUtf8::Preserve), InvalidUtf8::Preserve), L"\u00e4");
+    EXPECT_FALSE(HasUnpairedSurrogate(L"a\U0001F600b"));
+    EXPECT_TRUE(HasUnpairedSurrogate(Units({'a', 0xD83D})));
+}
+
 TEST(TextCodec, LinesSplitAtLfWithCrDropped) {
     using Lines = std::vector<std::wstring>;
     EXPECT_EQ(SplitLines(L""), Lines{});

@@ -119,14 +119,20 @@ class SettingsFile(HostTestCase):
         self.assertEqual(self.ini_value("Options", "ScreenResolution"), "-m3")
         self.assertIn("Importing settings from QFWinRE.cmd script file", self.host.log_texts())
 
-    def test_bad_values_do_not_stop_the_program(self):
+    def test_words_read_as_0_and_bad_values_do_not_stop_the_program(self):
+        # "yes" holds no digits: it reads as 0, as the runtime converts it, so the log is off.
         self.host.write_bytes(crlf("[General]", "Log=yes", "LogLevel=x", "DismLogReset=", "DismLogLevel=5"),
                               "QFWinPE.ini")
         self.host.write_bytes(b"old dism log", "DISM.log")
         r = self.host.run()
         self.assertEqual(r.code, 0, r)
+        self.assertIsNone(self.host.log_bytes())
+        self.assertFalse(os.path.exists(self.host.path("DISM.log")))  # empty: the default, 1
+        # A number followed by text reads as that number.
+        self.host.write_bytes(crlf("[General]", "Log=1 (on)", "LogLevel=2nd"), "QFWinPE.ini")
+        r = self.host.run()
+        self.assertEqual(r.code, 0, r)
         self.assertEqual(self.host.log_texts()[-1], "Program exiting with code 0")
-        self.assertFalse(os.path.exists(self.host.path("DISM.log")))
 
 
 class LogSwitches(HostTestCase):

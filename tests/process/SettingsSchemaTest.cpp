@@ -5,6 +5,7 @@
 
 #include "app/Dispatch.h"
 #include "app/SettingsLoad.h"
+#include "core/IniText.h"
 #include "core/SettingsFile.h"
 #include "process/DpiTable.h"
 #include "process/GeneralSettings.h"
@@ -29,8 +30,9 @@ TEST(SettingsSchema, EveryKeyOnceAndFoundByName) {
     EXPECT_EQ(FindSetting(L"Options", L"NoSuchKey"), nullptr);
 }
 
-// What a value read from the file loads as: missing, empty, non-numeric and
-// out-of-range values take the default.
+// What a value read from the file loads as: missing, empty and out-of-range
+// values take the default; a number is read as the runtime converts it, so
+// text without leading digits is 0 and then meets the range rule.
 TEST(SettingsSchema, ValuesAndRangeRules) {
     struct Case {
         SettingId id;
@@ -61,11 +63,21 @@ TEST(SettingsSchema, ValuesAndRangeRules) {
         {SettingId::TimeZone, L"99", L"", 0},
         {SettingId::TimeZone, L"0", L"", 0},
         {SettingId::TimeZone, L"", L"", 0},
-        // Numbers as the runtime reads them; text that holds none takes the default.
-        {SettingId::Log, L"abc", L"1", 1},
+        // Numbers as the runtime reads them: "no" and "false" switch a flag
+        // off whatever its default, and the range rule sees the 0.
+        {SettingId::Log, L"abc", L"0", 0},
+        {SettingId::Log, L"no", L"0", 0},
+        {SettingId::UseDismAPI, L"false", L"0", 0},
         {SettingId::Log, L"0", L"0", 0},
         {SettingId::Log, L"7", L"1", 1},
         {SettingId::LogReset, L"yes", L"0", 0},
+        {SettingId::MouseSpeed, L"fast", L"0", 0},
+        {SettingId::DismLogLevel, L"off", L"0", 0},
+        {SettingId::CvwForceRestartDelay, L"soon", L"10", 10},
+        {SettingId::CvwMinFreeSpace, L"lots", L"15", 15},
+        {SettingId::TimeZone, L"Berlin", L"", 0},
+        {SettingId::ScreenDPI, L"auto", L"0", 0},
+        {SettingId::DriverClass, L"all", L"0", 0},
         {SettingId::LogLevel, L"4 (details)", L"4", 4},
         {SettingId::MouseSpeed, L"+12", L"12", 12},
         {SettingId::ConsoleOpts, L"17", L"17", 17},
@@ -103,7 +115,30 @@ struct GeneralSandbox {
 };
 }  // namespace
 
-TEST(GeneralSettings, BadValuesLoadAsDefaultsAndTheRulesApply) {
+// Both number readers skip the same characters before a number: ASCII
+// white space only. Under Wine (as on Windows) iswspace also calls U+00A0 a
+// space, which a native run cannot show.
+TEST(SettingsSchema, TheNumberReadersSkipTheSameSpaces) {
+    struct Case {
+        const wchar_t* text;
+        bool isNumber;
+        int number;
+    } cases[] = {
+        {L" 5", true, 5},          {L"\t\r\n\v\f-5", true, -5}, {L"\u00A05", false, 0},
+        {L"\u20035", false, 0},    {L"\u30005", false, 0},       {L"\u00855", false, 0},
+        {L"\u2028+5", false, 0},   {L"\u00A0", false, 0},        {L"\u0020\u00A05", false, 0},
+    };
+    for (const Case& c : cases) {
+        int number = -99;
+        const bool isNumber = ParseSettingNumber(c.text, number);
+        EXPECT_EQ(isNumber, c.isNumber) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(ParseLeadingInt(c.text), c.number) << testing::PrintToString(std::wstring(c.text));
+        EXPECT_EQ(isNumber ? number : -99, c.isNumber ? c.number : -99);
+        EXPECT_EQ(LoadSettingValue(Setting(SettingId::LogLevel), c.text).number, c.number);
+    }
+}
+
+TEST(GeneralSettings, BadValuesLoadAsNumbersAndTheRulesApply) {
     GeneralSandbox sandbox;
     TempDir dir;
     std::wstring ini = dir.File(L"QFWinPE.ini");
@@ -113,14 +148,14 @@ TEST(GeneralSettings, BadValuesLoadAsDefaultsAndTheRulesApply) {
                "[Paths]\r\nSource=C:\\Kits\\ADK\r\n");
     ASSERT_TRUE(LoadGeneralSettings(ini));
     const GeneralSettings& g = General();
-    EXPECT_TRUE(g.log.enabled);
+    EXPECT_FALSE(g.log.enabled);  // "abc" reads as 0
     EXPECT_FALSE(g.log.reset);
     EXPECT_EQ(g.log.level, 4);
     EXPECT_EQ(g.dismLogLevel, 2);
     EXPECT_EQ(g.dismControl, 0x14);
     EXPECT_EQ(g.tempPath, L"D:\\Temp");
     EXPECT_FALSE(g.useDismApi);
-    EXPECT_TRUE(g.win7PeUsb3);
+    EXPECT_FALSE(g.win7PeUsb3);  // "x" reads as 0
     EXPECT_TRUE(g.dismLogReset);
     EXPECT_TRUE(g.bootWimPromptRestart);
     EXPECT_EQ(g.source, L"C:\\Kits\\ADK");

@@ -72,6 +72,35 @@ TEST(DismArguments, ValuesThatWouldChangeTheCommandAreRefused) {
     for (size_t i = 0; i < std::size(refused); ++i) EXPECT_FALSE(refused[i]) << "case " << i;
 }
 
+// U+0000 (a zero-filled or damaged settings file) would end the command line
+// there: an export would run without /Compress and /CheckIntegrity.
+TEST(DismArguments, ValuesHoldingUPlus0000AreRefused) {
+    using namespace std::string_literals;
+    const std::wstring nul = L"C:\\a\0b"s, mount = L"C:\\m";
+    DismArgs refused[] = {
+        MountArguments(nul, mount, false),
+        MountArguments(L"C:\\a.wim", nul, true),
+        CommitArguments(nul),
+        UnmountArguments(nul),
+        AddPackageArguments(nul, mount),
+        AddDriverArguments(L"C:\\drv", nul, false),
+        SetAllIntlArguments(L"de-DE\0"s, mount),
+        SetInputLocaleArguments(L"\0"s, mount),
+        SetTimeZoneArguments(L"UTC\0x"s, mount),
+        ExportArguments(nul, 1, L"C:\\d.wim"),
+        ExportArguments(L"C:\\s.wim", 1, L"\0"s),
+        WimInfoArguments(nul),
+        OptimizeExportArguments(nul, L"C:\\b.wim"),
+    };
+    for (size_t i = 0; i < std::size(refused); ++i) EXPECT_FALSE(refused[i]) << "case " << i;
+    EXPECT_FALSE(QuotedValue(L"\0"s));
+    EXPECT_FALSE(BareValue(L"de\0"s));
+    EXPECT_FALSE(DismCommandLine(L"C:\\W\0"s, L"/cleanup-wim", L"", 2));
+    EXPECT_FALSE(DismCommandLine(L"C:\\W", L"/cleanup-wim", L"C:\\l\0og"s, 2));
+    EXPECT_FALSE(DismCommandLine(L"C:\\W", L"/Get-WimInfo /WimFile:\"a\0\""s, L"", 2));
+    EXPECT_TRUE(DismCommandLine(L"C:\\W", L"/cleanup-wim", L"C:\\log", 2));
+}
+
 TEST(DismArguments, ATrailingBackslashDoesNotEscapeTheClosingQuote) {
     EXPECT_EQ(QuotedValue(L"D:\\"), L"\"D:\\\\\"");
     EXPECT_EQ(QuotedValue(L"C:\\drv\\\\"), L"\"C:\\drv\\\\\\\\\"");
