@@ -24,6 +24,7 @@
 #include "discovery/DeploymentKit.h"
 #include "discovery/FileVersion.h"
 #include "tools/ImagePrograms.h"
+#include "tools/WimInfo.h"
 
 namespace qf {
 
@@ -153,7 +154,11 @@ public:
     uint64_t winreFreeSpaceMiB = 0;  // on the volume of the installed WinRE
     bool backupPresent = false;      // program folder\WinRE_Backup\winre.wim exists
     bool bootFileSupport = false;    // the Varnum files of a boot file are usable
+    bool corvaneVersionUsable = false;  // both corvanew files at least the minimum
+    bool qfLauncherUsable = false;      // both QFLauncher files at least the minimum
     ImagePrograms installedWinREPrograms;
+    WimInfo installedWinREInfo;  // major 0 when it could not be read
+    WimInfo backupWinREInfo;     // of WinRE_Backup\winre.wim; the installed one's after a fresh copy
 
     // Filled during the build.
     std::wstring imageLanguage;
@@ -172,6 +177,10 @@ public:
 BuildConfig& PrimaryBuildConfig();
 const BuildConfig& DefaultBuildConfig();
 void CreateBuildConfigs();
+// The records' numbered texts (the build source text "Unknown") loaded
+// again in the language start-up or the lang option has chosen: static
+// set-up constructs the records before any language library is in use.
+void LoadBuildConfigTexts();
 
 // The build type a wizard or command-line choice leaves for the next run of
 // the program's own settings: the CVW modes are not kept.

@@ -8,8 +8,8 @@
 #include "discovery/BcdParse.h"
 #include "discovery/FindFileInTree.h"
 #include "discovery/VolumeLookup.h"
-#include "process/OptionalFunctions.h"
 #include "process/ProcessState.h"
+#include "process/RedirectionOff.h"
 #include "res/TextIds.h"
 #include "tools/ProcessRunner.h"
 
@@ -17,26 +17,6 @@ namespace qf {
 namespace {
 
 std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
-// File system redirection off for the life of the object (64-bit Windows
-// seen from the 32-bit program), so that System32 is the real one.
-class RedirectionOff {
-public:
-    RedirectionOff() {
-        const OptionalFunctions& f = Optional();
-        if (f.wow64DisableFsRedirection && f.wow64RevertFsRedirection)
-            off_ = f.wow64DisableFsRedirection(&old_) != FALSE;
-    }
-    ~RedirectionOff() {
-        if (off_) Optional().wow64RevertFsRedirection(old_);
-    }
-    RedirectionOff(const RedirectionOff&) = delete;
-    RedirectionOff& operator=(const RedirectionOff&) = delete;
-
-private:
-    PVOID old_ = nullptr;
-    bool off_ = false;
-};
 
 std::wstring ExpandedSystemDriveRecovery() {
     wchar_t buffer[MAX_PATH];

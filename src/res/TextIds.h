@@ -219,3 +219,69 @@
 #define IDS_FILE_ALL_WIM              5073
 #define IDS_FILE_ISO                  5074
 #define IDS_FILE_INSTALL_WIM          5075
+
+// Requirements check (2000-2299)
+#define IDS_FMT_VERIFYING_REQUIREMENTS      2000  // "Verifying build requirements (%s)" with the project
+#define IDS_PROJECT_QFWINRE                 2001
+#define IDS_PROJECT_QFWINPE                 2002
+#define IDS_CHECKING_PATHS                  2003
+#define IDS_FMT_CORVANE_FOUND               2004  // "Corvane %s found: %s" product version, folder
+#define IDS_FMT_ERR_CORVANE_NOT_FOUND       2005  // "(Path: %s)"
+#define IDS_ERR_CORVANE_NOT_FOUND           2006
+#define IDS_ERR_CORVANE_UNSUPPORTED         2007
+#define IDS_ERR_QFLAUNCHER_UNSUPPORTED      2008
+#define IDS_FMT_OSTRANE_FOUND               2009
+#define IDS_FMT_WARN_OSTRANE_NOT_FOUND      2010  // "(Path: %s)"
+#define IDS_WARN_OSTRANE_NOT_FOUND          2011  // the note of 2010
+#define IDS_FMT_BRINDLE_FOUND               2012
+#define IDS_FMT_COPPICE_FOUND               2013
+#define IDS_FMT_VARNUM_FOUND                2014  // "Varnum %s %s (...): %s" version, IDS_FOUND, folder
+#define IDS_FOUND                           2015
+#define IDS_FMT_WARN_VARNUM_NOT_FOUND       2016  // "(Path: %s)"
+#define IDS_WARN_VARNUM_NOT_FOUND           2017
+#define IDS_WARN_BOOT_FILE_DISABLED_LOG     2018
+#define IDS_WARN_BOOT_FILE_DISABLED         2019  // the note of 2018
+#define IDS_FMT_BUILD_SOURCE_WINRE          2020  // "%s WinRE" with the Windows name
+#define IDS_FMT_BUILD_SOURCE_WINRE_LOG      2021  // "... %s [%d.%d.%s] WinRE"
+#define IDS_FMT_ERR_DISM_NOT_FOUND          2022  // "(Path: %s)"
+#define IDS_ERR_DISM_NOT_FOUND              2023
+#define IDS_ERR_DISM_VERSION_UNKNOWN        2024
+#define IDS_FMT_ERR_DISM_UNSUPPORTED        2025  // "[%d.%d]"
+#define IDS_WARN_DISM_INIT_WINRE            2026  // logged after "Warning:" and a blank
+#define IDS_WARN_WINRE_VERSION_NOT_FOUND    2027  // the same
+#define IDS_WARN_WINRE_VERSION_ERROR        2028  // the same
+#define IDS_FMT_INSTALLED_WINRE_VERSION     2029  // "%d.%d.%d ... %s ... %d ... %d"
+#define IDS_SKIPPING_WINRE_STATUS           2030
+#define IDS_WINRE_LISTING_UNSUPPORTED       2031
+#define IDS_FMT_WARN_WINRE_PROGRAMS         2032  // "(%d,0x%X)"
+#define IDS_FMT_BACKUP_WINRE_VERSION        2033  // as 2029
+#define IDS_WARN_BACKUP_VERSION_NOT_FOUND   2034  // logged after "Warning:" and a blank
+#define IDS_WARN_BACKUP_VERSION_ERROR       2035  // the same
+#define IDS_BACKUP_FOUND                    2036
+#define IDS_UPDATING_BACKUP                 2037
+#define IDS_BACKING_UP_WINRE                2038
+#define IDS_ERR_BACKUP_COPY                 2039
+#define IDS_FMT_ERROR_CODE                  2040  // "%s (0x%X)": a text and the system error
+#define IDS_DELETING_BACKUP_CANCELED        2041
+#define IDS_VERIFYING_BACKUP                2042
+#define IDS_BACKUP_CREATED                  2043
+#define IDS_ERR_BACKUP_COMPARE              2044
+#define IDS_WARN_WINRE_OTHER_VERSION_LOG    2045
+#define IDS_WARN_WINRE_OTHER_VERSION        2046
+#define IDS_WARN_WINRE_OTHER_ARCH_LOG       2047
+#define IDS_WARN_WINRE_OTHER_ARCH           2048
+#define IDS_WARN_BACKUP_NOT_FOUND           2049
+#define IDS_BACKUP_NOT_FOUND_SEARCH         2050  // shown with the WinRE search link
+#define IDS_ERR_UNABLE_LOCATE_WINRE         2051
+#define IDS_FMT_BUILD_SOURCE_SELECTED       2052  // "(%s)" the selected WIM
+#define IDS_ERR_NO_WIM_SPECIFIED            2053
+#define IDS_ERR_WIM_NOT_FOUND               2054
+#define IDS_ERR_UNABLE_USE_WIM              2055
+#define IDS_WARN_MBR_RESET_LOG              2056
+#define IDS_WARN_MBR_RESET                  2057
+#define IDS_VERIFICATION_COMPLETE           2058
+#define IDS_VERIFICATION_ABORTED            2059
+#define IDS_DONE                            2060
+#define IDS_ARCH_TEXT_X64                   2061  // "x64"
+#define IDS_ARCH_TEXT_X86                   2062  // "x86"
+#define IDS_ARCH_TEXT_UNKNOWN               2063  // "(unknown)"
