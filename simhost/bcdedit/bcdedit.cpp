@@ -4,6 +4,11 @@
 // tool does: a title line, a line of dashes, then one line per element with
 // the name from column 0 and the value from column 24.
 //
+// The store's "language=" line is the host's display language: de-DE and
+// fr-FR translate the entry titles, the element name "identifier" and the
+// messages of success, as localized Windows does; element names and values
+// stay as they are. Other codes (and none) give English.
+//
 // Commands: /enum [all|active|{id}] [/v], /create [{id}] [/d TEXT]
 // [/application osloader|/device], /set {id} ELEMENT VALUE, /delete {id},
 // /deletevalue {id} ELEMENT, /bootsequence|/displayorder {id}...
@@ -52,7 +57,8 @@ struct Entry {
 };
 
 struct Store {
-    std::wstring current;  // the running system's loader
+    std::wstring language;  // the host's display language, e.g. de-DE; empty: English
+    std::wstring current;   // the running system's loader
     unsigned nextId = 1;
     std::vector<Entry> entries;
 };
@@ -166,7 +172,8 @@ bool LoadStore(const std::wstring& path, Store& store) {
         if (eq == std::wstring::npos) continue;
         std::wstring key = Lower(line.substr(0, eq)), value = line.substr(eq + 1);
         if (!entry) {
-            if (key == L"current") store.current = Lower(value);
+            if (key == L"language") store.language = value;
+            else if (key == L"current") store.current = Lower(value);
             else if (key == L"nextid") store.nextId = static_cast<unsigned>(_wtoi(value.c_str()));
             continue;
         }
@@ -180,6 +187,7 @@ bool LoadStore(const std::wstring& path, Store& store) {
 
 bool SaveStore(const std::wstring& path, const Store& store) {
     std::wstring text = L"; Boot configuration data of the simulated host (bcdedit stand-in)\r\n";
+    if (!store.language.empty()) text += L"language=" + store.language + L"\r\n";
     text += L"current=" + store.current + L"\r\nnextid=" + std::to_wstring(store.nextId) + L"\r\n";
     for (const Entry& e : store.entries) {
         text += L"\r\n[" + e.id + L"]\r\ntype=" + e.type + L"\r\n";
@@ -233,29 +241,68 @@ Entry* FindEntry(Store& store, const std::wstring& guid) {
     return nullptr;
 }
 
-std::wstring TitleOf(const Entry& e) {
-    if (!e.title.empty()) return e.title;
-    if (e.type == L"bootmgr") return L"Windows Boot Manager";
-    if (e.type == L"fwbootmgr") return L"Firmware Boot Manager";
-    if (e.type == L"osloader") return L"Windows Boot Loader";
-    if (e.type == L"device") return L"Device options";
-    if (e.type == L"resume") return L"Resume from Hibernate";
-    if (e.type == L"memdiag") return L"Windows Memory Tester";
-    return L"Settings";
+// What the display language changes: entry titles by type (English first),
+// the identifier element's name and the two messages of success.
+struct Language {
+    const wchar_t* code;
+    const wchar_t* identifier;
+    const wchar_t* bootmgr;
+    const wchar_t* fwbootmgr;
+    const wchar_t* osloader;
+    const wchar_t* device;
+    const wchar_t* resume;
+    const wchar_t* memdiag;
+    const wchar_t* settings;
+    const wchar_t* completed;
+    const wchar_t* createdBefore;  // "The entry " {id} ...
+    const wchar_t* createdAfter;   // ... " was successfully created."
+};
+constexpr Language kLanguages[] = {
+    {L"en-US", L"identifier", L"Windows Boot Manager", L"Firmware Boot Manager", L"Windows Boot Loader",
+     L"Device options", L"Resume from Hibernate", L"Windows Memory Tester", L"Settings",
+     L"The operation completed successfully.", L"The entry ", L" was successfully created."},
+    {L"de-DE", L"Bezeichner", L"Windows-Start-Manager", L"Start-Manager f\u00fcr Firmware", L"Windows-Startladeprogramm",
+     L"Ger\u00e4teoptionen", L"Aus Ruhezustand fortsetzen", L"Windows-Speichertestprogramm", L"Einstellungen",
+     L"Der Vorgang wurde erfolgreich beendet.", L"Der Eintrag ", L" wurde erfolgreich erstellt."},
+    {L"fr-FR", L"identificateur", L"Gestionnaire de d\u00e9marrage Windows",
+     L"Gestionnaire de d\u00e9marrage du microprogramme", L"Chargeur de d\u00e9marrage Windows",
+     L"Options de p\u00e9riph\u00e9rique", L"Reprise \u00e0 partir de la mise en veille prolong\u00e9e",
+     L"Testeur de m\u00e9moire Windows", L"Param\u00e8tres", L"L'op\u00e9ration a r\u00e9ussi.", L"L'entr\u00e9e ",
+     L" a \u00e9t\u00e9 correctement cr\u00e9\u00e9e."},
+};
+
+const Language& LanguageOf(const Store& store) {
+    for (const Language& l : kLanguages)
+        if (Lower(store.language) == Lower(l.code)) return l;
+    return kLanguages[0];
 }
 
+std::wstring TitleOf(const Language& l, const Entry& e) {
+    if (!e.title.empty()) return e.title;
+    if (e.type == L"bootmgr") return l.bootmgr;
+    if (e.type == L"fwbootmgr") return l.fwbootmgr;
+    if (e.type == L"osloader") return l.osloader;
+    if (e.type == L"device") return l.device;
+    if (e.type == L"resume") return l.resume;
+    if (e.type == L"memdiag") return l.memdiag;
+    return l.settings;
+}
+
+// The real tool measures the dashes and the name column in bytes of the
+// code page, which is more than the letters in an East Asian one.
+size_t OemWidth(const std::wstring& text) { return Oem(text).size(); }
+
 void PrintEntry(const Store& store, const Entry& e, bool verbose) {
-    std::wstring title = TitleOf(e);
+    const Language& language = LanguageOf(store);
+    std::wstring title = TitleOf(language, e);
     Say(L"");
     Say(title);
-    Say(std::wstring(title.size(), L'-'));
+    Say(std::wstring(OemWidth(title), L'-'));
     auto line = [](const std::wstring& name, const std::wstring& value) {
-        std::wstring padded = name;
-        if (padded.size() < 24) padded.resize(24, L' ');
-        else padded += L' ';
-        Say(padded + value);
+        size_t width = OemWidth(name);
+        Say(name + std::wstring(width < 24 ? 24 - width : 1, L' ') + value);
     };
-    line(L"identifier", Display(store, e.id, verbose));
+    line(language.identifier, Display(store, e.id, verbose));
     for (const Element& el : e.elements) {
         for (size_t i = 0; i < el.values.size(); ++i)
             line(i == 0 ? el.name : L"", DisplayValue(store, el.values[i], verbose));
@@ -443,7 +490,7 @@ int Create(Store& store, const std::vector<std::wstring>& args) {
     Entry e{id, type.empty() ? L"device" : type, L"", {}};
     if (!description.empty()) e.elements.push_back(Element{L"description", {description}});
     store.entries.push_back(e);
-    Say(L"The entry " + id + L" was successfully created.");
+    Say(LanguageOf(store).createdBefore + id + LanguageOf(store).createdAfter);
     return 0;
 }
 
@@ -468,7 +515,7 @@ int Set(Store& store, const std::vector<std::wstring>& args) {
     std::vector<std::wstring> values = IsList(name) ? Split(normal, L';') : std::vector<std::wstring>{normal};
     if (Element* el = e->Find(name)) el->values = values;
     else e->elements.push_back(Element{name, values});
-    Say(L"The operation completed successfully.");
+    Say(LanguageOf(store).completed);
     return 0;
 }
 
@@ -489,7 +536,7 @@ int Delete(Store& store, const std::vector<std::wstring>& args) {
                 if (IsList(e.elements[k].name) && e.elements[k].values.empty())
                     e.elements.erase(e.elements.begin() + static_cast<long>(k));
         }
-        Say(L"The operation completed successfully.");
+        Say(LanguageOf(store).completed);
         return 0;
     }
     return EntryMissing();
@@ -503,7 +550,7 @@ int DeleteValue(Store& store, const std::vector<std::wstring>& args) {
     for (size_t i = 0; i < e->elements.size(); ++i) {
         if (e->elements[i].name != name) continue;
         e->elements.erase(e->elements.begin() + static_cast<long>(i));
-        Say(L"The operation completed successfully.");
+        Say(LanguageOf(store).completed);
         return 0;
     }
     Fail(L"An error occurred while attempting to delete the specified data element.", L"Element not found.");
@@ -546,7 +593,7 @@ int ChangeList(Store& store, const std::vector<std::wstring>& args, const std::w
         for (size_t i = 0; i < manager->elements.size(); ++i)
             if (manager->elements[i].name == name) manager->elements.erase(manager->elements.begin() + static_cast<long>(i));
     }
-    Say(L"The operation completed successfully.");
+    Say(LanguageOf(store).completed);
     return 0;
 }
 

@@ -3,13 +3,17 @@
 bcdedit stand-in reads and writes (C:\\simhost\\bcdstore.ini), seeded per
 Windows identity, and read or changed by tests.
 
-  bcdstore.py seed STOREFILE WINDOWS [--winre MODE]
+  bcdstore.py seed STOREFILE WINDOWS [--winre MODE] [--language CODE]
 
 MODE is where Windows keeps its WinRE, as the recovery loader entry says:
   active    ramdisk=[C:]\\Recovery\\WindowsRE\\Winre.wim (the default)
   ntdevice  ramdisk=[\\Device\\HarddiskVolume1]\\Recovery\\WindowsRE\\Winre.wim
   disabled  no recovery sequence (WinRE disabled)
   missing   as active (the host script leaves the file out)
+
+CODE is the host's display language (de-DE, fr-FR; en-US by default): the
+stand-in prints the entry titles and the name of the identifier element in
+it, and a Windows installed in that language has it as every entry's locale.
 """
 import sys
 
@@ -30,7 +34,8 @@ WINRE_FILE = "Winre.wim"
 class Store:
     """The store as an ordered list of entries: [id, type, [(name, value)...]]."""
 
-    def __init__(self, current="", next_id=1, entries=None):
+    def __init__(self, current="", next_id=1, entries=None, language=""):
+        self.language = language
         self.current = current
         self.next_id = next_id
         self.entries = entries or []
@@ -64,8 +69,10 @@ class Store:
         self.entries = [e for e in self.entries if e[0] != ident.lower()]
 
     def text(self):
-        out = ["; Boot configuration data of the simulated host (bcdedit stand-in)",
-               "current=" + self.current, "nextid=%d" % self.next_id]
+        out = ["; Boot configuration data of the simulated host (bcdedit stand-in)"]
+        if self.language:
+            out.append("language=" + self.language)
+        out += ["current=" + self.current, "nextid=%d" % self.next_id]
         for ident, kind, elements in self.entries:
             out += ["", "[%s]" % ident, "type=" + kind]
             out += ["%s=%s" % (n, v) for n, v in elements]
@@ -88,7 +95,9 @@ class Store:
                     continue
                 name, _, value = line.partition("=")
                 if entry is None:
-                    if name == "current":
+                    if name == "language":
+                        store.language = value
+                    elif name == "current":
                         store.current = value.lower()
                     elif name == "nextid":
                         store.next_id = int(value)
@@ -99,20 +108,22 @@ class Store:
         return store
 
 
-def seed(windows, winre="active"):
+def seed(windows, winre="active", language=""):
     """The store of a freshly installed Windows of that identity (BIOS boot,
-    one partition C:, WinRE in C:\\Recovery\\WindowsRE)."""
+    one partition C:, WinRE in C:\\Recovery\\WindowsRE), displayed in the
+    language given (English when empty)."""
     description = DESCRIPTIONS[windows]
+    locale = language or "en-US"
     modern = windows != "7"
     device = "\\Device\\HarddiskVolume1" if winre == "ntdevice" else "C:"
     ramdisk = "ramdisk=[%s]%s\\%s,%s" % (device, WINRE_FOLDER, WINRE_FILE, WINRE_OPTIONS)
-    s = Store(current=CURRENT)
+    s = Store(current=CURRENT, language=language)
     s.entries.append([BOOTMGR, "bootmgr", [
-        ("device", "partition=C:"), ("description", "Windows Boot Manager"), ("locale", "en-US"),
+        ("device", "partition=C:"), ("description", "Windows Boot Manager"), ("locale", locale),
         ("inherit", GLOBALSETTINGS), ("default", CURRENT), ("resumeobject", RESUME),
         ("displayorder", CURRENT), ("toolsdisplayorder", MEMDIAG), ("timeout", "30")]])
     loader = [("device", "partition=C:"), ("path", "\\Windows\\system32\\winload.exe"),
-              ("description", description), ("locale", "en-US"), ("inherit", BOOTLOADERSETTINGS)]
+              ("description", description), ("locale", locale), ("inherit", BOOTLOADERSETTINGS)]
     if winre != "disabled":
         loader.append(("recoverysequence", WINRE))
     loader += [("displaymessageoverride", "Recovery"), ("recoveryenabled", "No" if winre == "disabled" else "Yes")]
@@ -125,7 +136,7 @@ def seed(windows, winre="active"):
     if winre != "disabled":
         s.entries.append([WINRE, "osloader", [
             ("device", ramdisk), ("path", "\\windows\\system32\\winload.exe"),
-            ("description", "Windows Recovery Environment"), ("locale", "en-US"),
+            ("description", "Windows Recovery Environment"), ("locale", locale),
             ("inherit", BOOTLOADERSETTINGS), ("displaymessage", "Recovery"), ("osdevice", ramdisk),
             ("systemroot", "\\windows"), ("nx", "OptIn")] + ([("bootmenupolicy", "Standard")] if modern else []) +
             [("winpe", "Yes")]])
@@ -134,23 +145,25 @@ def seed(windows, winre="active"):
             ("ramdisksdipath", WINRE_FOLDER + "\\boot.sdi")]])
     s.entries.append([RESUME, "resume", [
         ("device", "partition=C:"), ("path", "\\Windows\\system32\\winresume.exe"),
-        ("description", "Windows Resume Application"), ("locale", "en-US"), ("inherit", "{1afa9c49-16ab-4a5c-901b-212802da9460}"),
+        ("description", "Windows Resume Application"), ("locale", locale), ("inherit", "{1afa9c49-16ab-4a5c-901b-212802da9460}"),
         ("filedevice", "partition=C:"), ("filepath", "\\hiberfil.sys")]])
     s.entries.append([MEMDIAG, "memdiag", [
         ("device", "partition=C:"), ("path", "\\boot\\memtest.exe"), ("description", "Windows Memory Diagnostic"),
-        ("locale", "en-US"), ("inherit", "{7ea2e1ac-2e61-4728-aaa3-896d9d0a9f0e}")]])
+        ("locale", locale), ("inherit", "{7ea2e1ac-2e61-4728-aaa3-896d9d0a9f0e}")]])
     return s
 
 
 def main(argv):
     if len(argv) >= 3 and argv[0] == "seed":
-        winre = "active"
+        winre, language = "active", ""
         if "--winre" in argv:
             winre = argv[argv.index("--winre") + 1]
+        if "--language" in argv:
+            language = argv[argv.index("--language") + 1]
         if argv[2] not in DESCRIPTIONS or winre not in ("active", "ntdevice", "disabled", "missing"):
             print(__doc__, file=sys.stderr)
             return 2
-        seed(argv[2], winre).save(argv[1])
+        seed(argv[2], winre, language).save(argv[1])
         return 0
     print(__doc__, file=sys.stderr)
     return 2

@@ -7,6 +7,7 @@
 #include "app/RequiredFiles.h"
 #include "app/UnattendedBuild.h"
 #include "bootwim/BootWimCommand.h"
+#include "build/BuildConfig.h"
 #include "core/BuildLog.h"
 #include "core/ResourceText.h"
 #include "process/CommandLine.h"
@@ -70,8 +71,12 @@ bool DispatchCommandLine(const std::vector<std::wstring>& arguments, const std::
         std::wstring code = line.Value(L"lang");
         bool selected = ResourceText::SelectLanguage(code);
         BuildLog::LogLine(FormatText(Text(IDS_FMT_LANG_SELECTED).c_str(), code.c_str(), selected ? 1 : 0));
-        // The DPI list carries a translated label; rebuild it in the new language.
-        if (selected) BuildDpiChoiceList();
+        // The DPI list and the build records carry translated texts; load
+        // them again in the new language.
+        if (selected) {
+            BuildDpiChoiceList();
+            LoadBuildConfigTexts();
+        }
     }
 
     switch (ChooseMainPath(line)) {

@@ -102,6 +102,7 @@ void StaticSetup() {
 int RunProgram(HINSTANCE, int) {
     ProcessState& process = Process();
     ResourceText::SelectAtStartup();
+    LoadBuildConfigTexts();
     process.centringMonitor = ::MonitorFromWindow(::GetForegroundWindow(), MONITOR_DEFAULTTONEAREST);
     SetUpPaths();
     LoadGeneralSettings(process.paths.settingsPath);

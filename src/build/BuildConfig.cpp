@@ -20,14 +20,24 @@ BuildConfig& PrimaryBuildConfig() {
     return primary;
 }
 
-const BuildConfig& DefaultBuildConfig() {
-    static const BuildConfig defaults;
+namespace {
+BuildConfig& Defaults() {
+    static BuildConfig defaults;
     return defaults;
 }
+}  // namespace
+
+const BuildConfig& DefaultBuildConfig() { return Defaults(); }
 
 void CreateBuildConfigs() {
     PrimaryBuildConfig();
     DefaultBuildConfig();
+}
+
+void LoadBuildConfigTexts() {
+    const std::wstring unknown = ResourceText::Load(IDS_BUILD_SOURCE_UNKNOWN).Wide();
+    PrimaryBuildConfig().buildSourceText = unknown;
+    Defaults().buildSourceText = unknown;
 }
 
 void ResetCvwBuildType(BuildConfig& config) {

@@ -11,6 +11,16 @@ bool FileExists(const std::wstring& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+bool PathExists(const std::wstring& path) {
+    if (path.empty() || path.find_first_of(L"*?") != std::wstring::npos) return false;
+    WIN32_FIND_DATAW data;
+    if (UniqueFindHandle(::FindFirstFileW(path.c_str(), &data))) return true;
+    // FindFirstFileW finds no folder through "folder\" and no drive root.
+    if (path.back() != L'\\') return false;
+    DWORD attributes = ::GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 bool ReadFileBytes(HANDLE file, std::string& bytes, DWORD& error) {
     bytes.clear();
     LARGE_INTEGER zero{};

@@ -6,7 +6,12 @@
 
 namespace qf {
 
+// True when path names an existing file; a folder does not count.
 bool FileExists(const std::wstring& path);
+// True when path names an existing file or folder, as FindFirstFileW finds
+// it; a folder given with a trailing "\" and a drive root ("C:\") count
+// too. A path with wildcards names no one file and gives false.
+bool PathExists(const std::wstring& path);
 bool ReadFileBytes(HANDLE file, std::string& bytes, DWORD& error);
 bool ReadFileBytes(const std::wstring& path, std::string& bytes, DWORD& error);
 // Creates (or truncates) path and writes bytes, flushed to disk.

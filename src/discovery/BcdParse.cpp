@@ -34,14 +34,21 @@ std::wstring BcdValue(std::wstring_view line) {
     return end == std::wstring_view::npos ? std::wstring() : std::wstring(value.substr(0, end + 1));
 }
 
+std::wstring BcdIdentifierValue(std::wstring_view line) {
+    // Only the name and its blanks come before the brace: a device value
+    // (ramdisk=[C:]...,{id}) on that line would be a damaged listing.
+    size_t brace = line.find(L'{');
+    if (brace == std::wstring_view::npos || brace == 0 || (line[brace - 1] != L' ' && line[brace - 1] != L'\t') ||
+        line.substr(0, brace).find(L'=') != std::wstring_view::npos)
+        return {};
+    std::wstring_view value = line.substr(brace);
+    return std::wstring(value.substr(0, value.find_last_not_of(L" \t") + 1));
+}
+
 size_t FindBcdEntry(const std::vector<std::wstring>& lines, std::wstring_view id) {
     if (id.empty()) return lines.size();
-    for (size_t i = 1; i < lines.size(); ++i) {
-        const std::wstring& line = lines[i];
-        if (line.size() > kBcdValueColumn && BeginsWith(lines[i - 1], L"---") &&
-            BeginsWithNoCase(std::wstring_view(line).substr(kBcdValueColumn), id))
-            return i;
-    }
+    for (size_t i = 1; i < lines.size(); ++i)
+        if (BeginsWith(lines[i - 1], L"---") && BeginsWithNoCase(BcdIdentifierValue(lines[i]), id)) return i;
     return lines.size();
 }
 
@@ -123,10 +130,7 @@ std::wstring ParseIdentifierByDescription(const std::vector<std::wstring>& lines
         for (size_t j = first; j < end; ++j) {
             const std::wstring& line = lines[j];
             if (!IsElementLine(line, L"description") || line.find(text) == std::wstring::npos) continue;
-            for (size_t k = first; k < end; ++k)
-                if (lines[k].size() > kBcdValueColumn + 1 && IsElementLine(lines[k], L"identifier"))
-                    return BcdValue(lines[k]);
-            break;
+            return BcdIdentifierValue(lines[first]);
         }
         i = end - 1;
     }

@@ -21,6 +21,14 @@ struct RamdiskPath {
 // The value of an element line (column 24 on, trailing blanks dropped).
 std::wstring BcdValue(std::wstring_view line);
 
+// The value of an entry's identifier line, the first line after its dashes.
+// NB: localized bcdedit translates the name "identifier" (Bezeichner,
+// identificateur, a Japanese or Chinese name) and pads a name of East Asian
+// letters by its bytes in the code page, so the value can start before
+// column 24: it is taken from its opening brace on. Every identifier is
+// braced; a line without a brace gives nothing.
+std::wstring BcdIdentifierValue(std::wstring_view line);
+
 // The line index of the identifier line of the first entry whose identifier
 // begins with id (case-insensitive); lines.size() when there is none.
 size_t FindBcdEntry(const std::vector<std::wstring>& lines, std::wstring_view id);
@@ -45,7 +53,8 @@ bool ParseRamdiskDevice(std::wstring_view deviceLine, RamdiskPath& path);
 std::wstring ParseBootManagerDevice(const std::vector<std::wstring>& lines);
 
 // The identifier of the first entry with a description line that contains
-// text (case-sensitive); empty when none.
+// text (case-sensitive); empty when none. Element names other than
+// "identifier" are printed untranslated.
 std::wstring ParseIdentifierByDescription(const std::vector<std::wstring>& lines, std::wstring_view text);
 
 // Whether an NT device name (\Device\...) must be turned into a volume path.

@@ -10,12 +10,12 @@ constexpr const wchar_t* kWinPE = L"\\Assessment and Deployment Kit\\Windows Pre
 
 bool AikProbe(DeploymentKit& kit, const std::wstring& root, const KitAccess& access) {
     const std::wstring servicing = root + L"\\Tools\\Servicing";
-    if (!access.fileExists(root + L"\\Tools\\PETools\\copype.cmd") || !access.fileExists(servicing + L"\\dism.exe"))
+    if (!access.pathExists(root + L"\\Tools\\PETools\\copype.cmd") || !access.pathExists(servicing + L"\\dism.exe"))
         return false;
     FileVersion version;
     if (access.readVersion(servicing + L"\\dism.exe", version)) kit.kitVersion = version;
-    kit.x86WinPEPresent = access.fileExists(root + L"\\Tools\\PETools\\x86\\winpe.wim");
-    kit.amd64WinPEPresent = access.fileExists(root + L"\\Tools\\PETools\\amd64\\winpe.wim");
+    kit.x86WinPEPresent = access.pathExists(root + L"\\Tools\\PETools\\x86\\winpe.wim");
+    kit.amd64WinPEPresent = access.pathExists(root + L"\\Tools\\PETools\\amd64\\winpe.wim");
     kit.kind = kKitAIK;
     kit.dismFolder = servicing;
     kit.kitName = access.kitName(AikKitName());
@@ -54,17 +54,17 @@ bool DiscoverKit(DeploymentKit& kit, const std::wstring& folder, bool noSearch, 
     std::wstring root = folder;
     if (root.back() == L'\\') root.pop_back();
 
-    const bool addOn = access.fileExists(root + kWinPE + L"\\copype.cmd");
+    const bool addOn = access.pathExists(root + kWinPE + L"\\copype.cmd");
     bool x86 = false, amd64 = false;
     FileVersion bootres;
     if (addOn) {
-        x86 = access.fileExists(root + kWinPE + L"\\x86\\en-us\\winpe.wim");
-        amd64 = access.fileExists(root + kWinPE + L"\\amd64\\en-us\\winpe.wim");
+        x86 = access.pathExists(root + kWinPE + L"\\x86\\en-us\\winpe.wim");
+        amd64 = access.pathExists(root + kWinPE + L"\\amd64\\en-us\\winpe.wim");
         access.readVersion(root + kWinPE + L"\\amd64\\Media\\EFI\\Microsoft\\Boot\\Resources\\bootres.dll", bootres);
     }
     const std::wstring dismFolder = root + kAdk + L"\\Deployment Tools\\" +
                                     AdkDismArchitecture(access.useDismx64, access.windows64) + L"\\DISM";
-    const bool adkDism = access.fileExists(dismFolder + L"\\dism.exe");
+    const bool adkDism = access.pathExists(dismFolder + L"\\dism.exe");
 
     // The AIK counts only where no part of an ADK is found.
     if (!addOn && !adkDism) return AikProbe(kit, root, access);

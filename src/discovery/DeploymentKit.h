@@ -36,7 +36,8 @@ struct KitNameChoice {
 };
 
 struct KitAccess {
-    std::function<bool(const std::wstring& path)> fileExists;
+    // A file or a folder of that name exists (PathExists on this machine).
+    std::function<bool(const std::wstring& path)> pathExists;
     // The file version without product version; false when not readable.
     std::function<bool(const std::wstring& path, FileVersion& version)> readVersion;
     // A value of HKLM\SOFTWARE\Microsoft\Windows Kits\Installed Roots (32-bit view).

@@ -110,26 +110,27 @@ void LocateInstalledWinRE(const HostInfo& host, const std::wstring& windowsFolde
     winre.fileName.clear();
 }
 
-UINT LogInstalledWinRELocation(const InstalledWinRE& winre, const WinRELocateTrace& trace) {
-    if (!trace.bcdQueried) return 0;
-    UINT note = 0;
+std::vector<UINT> LogInstalledWinRELocation(const InstalledWinRE& winre, const WinRELocateTrace& trace) {
+    std::vector<UINT> notes;
+    if (!trace.bcdQueried) return notes;
     if (!winre.activeFolder.empty()) {
         BuildLog::LogLine(FormatText(Text(IDS_FMT_WINRE_LOCATED_ACTIVE).c_str(), winre.activeFolder.c_str(),
                                      winre.fileName.c_str()));
-        return 0;
+        return notes;
     }
     if (!trace.bcdFilePath.empty()) {
         BuildLog::LogLine(FormatText(Text(IDS_FMT_WARN_WINRE_INSTALLED_MISSING).c_str(), trace.bcdFilePath.c_str()));
-        note = IDS_WARN_WINRE_INSTALLED_MISSING;
+        notes.push_back(IDS_WARN_WINRE_INSTALLED_MISSING);
     }
-    if (!trace.searched) return note;
+    if (!trace.searched) return notes;
     if (!winre.locatedFolder.empty()) {
         BuildLog::LogLine(FormatText(Text(IDS_FMT_WINRE_LOCATED).c_str(), winre.locatedFolder.c_str(),
                                      winre.fileName.c_str()));
-        return note;
+        return notes;
     }
     BuildLog::LogTextWithPrefix(IDS_WINRE_DEFAULTS_MISSING);
-    return IDS_WINRE_DEFAULTS_MISSING;
+    notes.push_back(IDS_WINRE_DEFAULTS_MISSING);
+    return notes;
 }
 
 bool FindBootManagerDevice(std::wstring& device) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/HostInfo.h"
 
@@ -38,9 +39,10 @@ void LocateInstalledWinRE(const HostInfo& host, const std::wstring& windowsFolde
                           WinRELocateTrace* trace);
 
 // The log lines of a location as the requirements check reports it
-// ("WinRE located ..." or the warnings); returns the warning note's text
-// number, or 0 when there is none.
-UINT LogInstalledWinRELocation(const InstalledWinRE& winre, const WinRELocateTrace& trace);
+// ("WinRE located ..." or the warnings); returns the text numbers of the
+// warning notes to post, in order: none, one, or both when the entry's file
+// is missing and the search found nothing either.
+std::vector<UINT> LogInstalledWinRELocation(const InstalledWinRE& winre, const WinRELocateTrace& trace);
 
 // "bcdedit /enum {bootmgr}": the boot manager's device as a drive (C:) or
 // volume path; false without a device line.

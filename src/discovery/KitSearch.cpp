@@ -14,6 +14,9 @@ constexpr const wchar_t* kDefaultKitFolders[] = {
     L"%ProgramFiles(x86)%\\Windows Kits\\8.1", L"%ProgramFiles%\\Windows Kits\\8.1",
     L"%ProgramFiles(x86)%\\Windows Kits\\8.0", L"%ProgramFiles%\\Windows Kits\\8.0",
     L"%ProgramFiles%\\Windows AIK",
+    // The 32-bit program on 64-bit Windows sees %ProgramFiles% as the x86
+    // folder, while the AIK installs below the 64-bit one.
+    L"%ProgramW6432%\\Windows AIK",
 };
 
 bool TryFolder(DeploymentKit& kit, const std::wstring& folder, const KitAccess& access) {
@@ -50,8 +53,13 @@ bool SearchKit(DeploymentKit& kit, const KitAccess& access) {
         std::optional<std::wstring> folder = FolderFromAikRecord(*record);
         if (folder && TryFolder(kit, *folder, access)) return true;
     }
+    std::wstring previous;
     for (const wchar_t* folder : kDefaultKitFolders) {
         std::wstring expanded = access.expand(folder);
+        // Two names can give one folder (%ProgramFiles% and
+        // %ProgramFiles(x86)% in the 32-bit program); it is tried once.
+        if (expanded == previous) continue;
+        previous = expanded;
         if (TryFolder(kit, expanded, access)) return true;
     }
     return false;

@@ -39,7 +39,7 @@ std::wstring KitNameText(const KitNameChoice& choice) {
 
 KitAccess SystemKitAccess(bool useDismx64) {
     KitAccess access;
-    access.fileExists = [](const std::wstring& path) { return FileExists(path); };
+    access.pathExists = [](const std::wstring& path) { return PathExists(path); };
     access.readVersion = [](const std::wstring& path, FileVersion& version) {
         return ReadFileVersion(path, version, false);
     };

@@ -28,10 +28,10 @@ std::vector<std::wstring> ProgramMarkerFiles(SiblingProgram program) {
 }
 
 bool ProgramFolderValid(SiblingProgram program, const std::wstring& folder,
-                        const std::function<bool(const std::wstring&)>& fileExists) {
+                        const std::function<bool(const std::wstring&)>& pathExists) {
     if (folder.empty()) return false;
     for (const std::wstring& file : ProgramMarkerFiles(program))
-        if (!fileExists(folder + L"\\" + file)) return false;
+        if (!pathExists(folder + L"\\" + file)) return false;
     return true;
 }
 
@@ -39,12 +39,16 @@ std::wstring LocateProgramFolder(SiblingProgram program, const LocateAccess& acc
     const LocateRule& rule = LocateRuleFor(program);
     for (int row : rule.keyRows) {
         std::optional<std::wstring> path = access.appPath(InstallRow(row).uninstallKey);
-        if (path && ProgramFolderValid(program, *path, access.fileExists)) return *path;
+        if (!path) continue;
+        // A record may end in "\"; the folder is quoted in command lines,
+        // where a closing "\" would escape the quote.
+        if (!path->empty() && path->back() == L'\\') path->pop_back();
+        if (ProgramFolderValid(program, *path, access.pathExists)) return *path;
     }
     const std::wstring root = ProgramFilesRoot(access.windows64);
     for (int row : rule.folderRows) {
         std::wstring folder = access.expand(root + InstallRow(row).defaultFolder);
-        if (ProgramFolderValid(program, folder, access.fileExists)) return folder;
+        if (ProgramFolderValid(program, folder, access.pathExists)) return folder;
     }
     return access.expand(root + InstallRow(rule.finalRow).defaultFolder);
 }

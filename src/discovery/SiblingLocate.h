@@ -18,7 +18,8 @@ struct LocateAccess {
     std::function<std::optional<std::wstring>(const std::wstring& uninstallKey)> appPath;
     // Environment variables expanded; empty when the result would be too long.
     std::function<std::wstring(const std::wstring& text)> expand;
-    std::function<bool(const std::wstring& path)> fileExists;
+    // A file or a folder of that name exists (PathExists on this machine).
+    std::function<bool(const std::wstring& path)> pathExists;
     bool windows64 = false;
 };
 
@@ -36,7 +37,7 @@ std::wstring ProgramFilesRoot(bool windows64);
 // The files that make a folder hold the program.
 std::vector<std::wstring> ProgramMarkerFiles(SiblingProgram program);
 bool ProgramFolderValid(SiblingProgram program, const std::wstring& folder,
-                        const std::function<bool(const std::wstring&)>& fileExists);
+                        const std::function<bool(const std::wstring&)>& pathExists);
 
 std::wstring LocateProgramFolder(SiblingProgram program, const LocateAccess& access);
 

@@ -50,7 +50,7 @@ LocateAccess SystemLocateAccess() {
     LocateAccess access;
     access.appPath = ReadAppPath;
     access.expand = [](const std::wstring& text) { return ExpandText(text); };
-    access.fileExists = [](const std::wstring& path) { return FileExists(path); };
+    access.pathExists = [](const std::wstring& path) { return PathExists(path); };
     access.windows64 = Host().Is64BitWindows();
     return access;
 }
@@ -60,13 +60,13 @@ void LocateOstrane() { Locate(SiblingProgram::Ostrane, Located().ostrane); }
 void LocateVarnum() { Locate(SiblingProgram::Varnum, Located().varnum); }
 
 bool CorvaneFolderValid(const std::wstring& folder) {
-    return ProgramFolderValid(SiblingProgram::Corvane, folder, [](const std::wstring& p) { return FileExists(p); });
+    return ProgramFolderValid(SiblingProgram::Corvane, folder, [](const std::wstring& p) { return PathExists(p); });
 }
 bool OstraneFolderValid(const std::wstring& folder) {
-    return ProgramFolderValid(SiblingProgram::Ostrane, folder, [](const std::wstring& p) { return FileExists(p); });
+    return ProgramFolderValid(SiblingProgram::Ostrane, folder, [](const std::wstring& p) { return PathExists(p); });
 }
 bool VarnumFolderValid(const std::wstring& folder) {
-    return ProgramFolderValid(SiblingProgram::Varnum, folder, [](const std::wstring& p) { return FileExists(p); });
+    return ProgramFolderValid(SiblingProgram::Varnum, folder, [](const std::wstring& p) { return PathExists(p); });
 }
 
 }  // namespace qf

@@ -7,6 +7,7 @@
 #include "app/SettingsLoad.h"
 #include "build/BuildConfig.h"
 #include "build/BuildOptionsLoad.h"
+#include "core/ResourceText.h"
 #include "core/SettingsFile.h"
 #include "process/GeneralSettings.h"
 #include "process/ProcessState.h"
@@ -108,6 +109,19 @@ TEST(BuildOptions, ConstructorDefaults) {
     EXPECT_EQ(d.kitKind, kNoKit);
     EXPECT_TRUE(d.driverClassRules.empty());
     EXPECT_NE(&PrimaryBuildConfig(), &DefaultBuildConfig());
+}
+
+// The records are made before start-up chooses the language library; their
+// "Unknown" build source text is loaded again after the choice.
+TEST(BuildConfig, BuildSourceTextFollowsTheChosenLanguage) {
+    ASSERT_TRUE(ResourceText::SelectLanguage(L"de"));
+    LoadBuildConfigTexts();
+    EXPECT_EQ(PrimaryBuildConfig().buildSourceText, L"Unbekannt");
+    EXPECT_EQ(DefaultBuildConfig().buildSourceText, L"Unbekannt");
+    ASSERT_TRUE(ResourceText::SelectLanguage(L"en"));
+    LoadBuildConfigTexts();
+    EXPECT_EQ(PrimaryBuildConfig().buildSourceText, L"Unknown");
+    EXPECT_EQ(DefaultBuildConfig().buildSourceText, L"Unknown");
 }
 
 // A file without [Options] (or no readable file at all) gives every field the

@@ -27,6 +27,7 @@ struct FakeKits {
     std::map<std::wstring, std::wstring> installedRoots;
     std::optional<std::wstring> aikRecord;
     bool windows64 = true;
+    bool program32 = false;  // the 32-bit program on 64-bit Windows: %ProgramFiles% is the x86 folder
     bool useDismx64 = false;
     std::vector<std::wstring> probed;  // kit folders tried, in order (copype.cmd of the ADK)
 
@@ -54,7 +55,7 @@ struct FakeKits {
     }
     KitAccess Access() {
         KitAccess a;
-        a.fileExists = [this](const std::wstring& p) {
+        a.pathExists = [this](const std::wstring& p) {
             if (Lower(p).ends_with(L"windows preinstallation environment\\copype.cmd")) probed.push_back(p);
             return files.count(Lower(p)) > 0;
         };
@@ -76,9 +77,11 @@ struct FakeKits {
         a.aikRecord = [this] { return aikRecord; };
         a.expand = [this](const std::wstring& text) {
             std::wstring out = text;
-            for (auto [name, value] : {std::pair<std::wstring, std::wstring>{L"%ProgramFiles(x86)%", L"C:\\Program Files (x86)"},
-                                       std::pair<std::wstring, std::wstring>{L"%ProgramFiles%", L"C:\\Program Files"}}) {
-                if (name == L"%ProgramFiles(x86)%" && !windows64) continue;  // unset on 32-bit Windows
+            const std::wstring x86 = L"C:\\Program Files (x86)", native = L"C:\\Program Files";
+            for (auto [name, value] : {std::pair<std::wstring, std::wstring>{L"%ProgramFiles(x86)%", x86},
+                                       std::pair<std::wstring, std::wstring>{L"%ProgramFiles%", program32 ? x86 : native},
+                                       std::pair<std::wstring, std::wstring>{L"%ProgramW6432%", native}}) {
+                if (name != L"%ProgramFiles%" && !windows64) continue;  // unset on 32-bit Windows
                 size_t at = out.find(name);
                 if (at != std::wstring::npos) out.replace(at, name.size(), value);
             }
@@ -337,6 +340,30 @@ TEST(SearchKit, PlacesInOrder) {
         kit.kitFolder = L"as it was";
         EXPECT_EQ(SearchKit(kit, f.Access()), k.found) << k.name;
         EXPECT_EQ(kit.kitFolder, k.kitFolder) << k.name;
+    }
+}
+
+// The AIK installs below the 64-bit Program Files folder, which the 32-bit
+// program reaches only through %ProgramW6432%.
+TEST(SearchKit, AikDefaultFolderOfTheThirtyTwoBitProgram) {
+    const std::wstring aik = L"C:\\Program Files\\Windows AIK";
+    for (bool program32 : {true, false}) {
+        SCOPED_TRACE(program32 ? "32-bit program" : "64-bit program");
+        FakeKits f;
+        f.program32 = program32;
+        f.Aik(aik);
+        DeploymentKit kit;
+        EXPECT_TRUE(SearchKit(kit, f.Access()));
+        EXPECT_EQ(kit.kitFolder, aik);
+        EXPECT_EQ(kit.kind, kKitAIK);
+        // Nothing installed: each folder is tried once, also where two names
+        // give the same one.
+        FakeKits empty;
+        empty.program32 = program32;
+        EXPECT_FALSE(SearchKit(kit, empty.Access()));
+        std::set<std::wstring> distinct(empty.probed.begin(), empty.probed.end());
+        EXPECT_EQ(distinct.size(), empty.probed.size());
+        EXPECT_EQ(empty.probed.size(), program32 ? 5u : 7u);
     }
 }
 

@@ -55,26 +55,30 @@ TEST(InstalledWinRE, RequirementsCheckLogLines) {
         const char* what;
         InstalledWinRE winre;
         WinRELocateTrace trace;
-        UINT note;
+        std::vector<UINT> notes;
         std::vector<std::string> lines;
     } cases[] = {
         {"active", {L"C:\\Recovery\\WindowsRE", L"Winre.wim", L"C:\\Recovery\\WindowsRE", 0x20, 500},
-         {true, L"C:\\Recovery\\WindowsRE\\Winre.wim", false}, 0,
+         {true, L"C:\\Recovery\\WindowsRE\\Winre.wim", false}, {},
          {"WinRE located (C:\\Recovery\\WindowsRE, active): Winre.wim"}},
         {"entry's file missing, found by the search", {L"", L"winre.wim", L"C:\\windows\\System32\\Recovery", 0, 0},
-         {true, L"D:\\Recovery\\Winre.wim", true}, IDS_WARN_WINRE_INSTALLED_MISSING,
+         {true, L"D:\\Recovery\\Winre.wim", true}, {IDS_WARN_WINRE_INSTALLED_MISSING},
          {"Warning: Unable to locate WinRE at installed location (Path: D:\\Recovery\\Winre.wim)",
           "WinRE located (C:\\windows\\System32\\Recovery): winre.wim"}},
-        {"no entry, nothing found", {}, {true, L"", true}, IDS_WINRE_DEFAULTS_MISSING,
+        {"no entry, nothing found", {}, {true, L"", true}, {IDS_WINRE_DEFAULTS_MISSING},
          {"Warning: Unable to locate WinRE at default locations."}},
-        {"entry's file missing, no search", {}, {true, L"C:\\x\\Winre.wim", false}, IDS_WARN_WINRE_INSTALLED_MISSING,
+        {"entry's file missing, nothing found: both notes", {}, {true, L"D:\\Recovery\\Winre.wim", true},
+         {IDS_WARN_WINRE_INSTALLED_MISSING, IDS_WINRE_DEFAULTS_MISSING},
+         {"Warning: Unable to locate WinRE at installed location (Path: D:\\Recovery\\Winre.wim)",
+          "Warning: Unable to locate WinRE at default locations."}},
+        {"entry's file missing, no search", {}, {true, L"C:\\x\\Winre.wim", false}, {IDS_WARN_WINRE_INSTALLED_MISSING},
          {"Warning: Unable to locate WinRE at installed location (Path: C:\\x\\Winre.wim)"}},
-        {"before Windows 7", {}, {}, 0, {}},
+        {"before Windows 7", {}, {}, {}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ::DeleteFileW(BuildLog::Path().c_str());
-        EXPECT_EQ(LogInstalledWinRELocation(c.winre, c.trace), c.note);
+        EXPECT_EQ(LogInstalledWinRELocation(c.winre, c.trace), c.notes);
         std::string log = ReadBytes(BuildLog::Path());
         if (c.lines.empty()) {
             EXPECT_EQ(log, "<missing>");

@@ -45,7 +45,7 @@ struct FakeMachine {
             }
             return out;
         };
-        a.fileExists = [this](const std::wstring& path) { return files.count(Lower(path)) > 0; };
+        a.pathExists = [this](const std::wstring& path) { return files.count(Lower(path)) > 0; };
         a.windows64 = windows64;
         return a;
     }
@@ -95,12 +95,12 @@ TEST(ProgramFolderValid, MarkerFilesOfEachProgram) {
     m.Install(L"C:\\vn", {L"varnumw.exe"});
     m.Install(L"C:\\vn2", {L"win\\varnumw.exe"});
     LocateAccess a = m.Access();
-    EXPECT_FALSE(ProgramFolderValid(SiblingProgram::Corvane, L"C:\\cv", a.fileExists));
-    EXPECT_TRUE(ProgramFolderValid(SiblingProgram::Corvane, L"C:\\cv2", a.fileExists));
-    EXPECT_TRUE(ProgramFolderValid(SiblingProgram::Ostrane, L"C:\\os", a.fileExists));
-    EXPECT_FALSE(ProgramFolderValid(SiblingProgram::Varnum, L"C:\\vn", a.fileExists));
-    EXPECT_TRUE(ProgramFolderValid(SiblingProgram::Varnum, L"C:\\vn2", a.fileExists));
-    EXPECT_FALSE(ProgramFolderValid(SiblingProgram::Ostrane, L"", a.fileExists));
+    EXPECT_FALSE(ProgramFolderValid(SiblingProgram::Corvane, L"C:\\cv", a.pathExists));
+    EXPECT_TRUE(ProgramFolderValid(SiblingProgram::Corvane, L"C:\\cv2", a.pathExists));
+    EXPECT_TRUE(ProgramFolderValid(SiblingProgram::Ostrane, L"C:\\os", a.pathExists));
+    EXPECT_FALSE(ProgramFolderValid(SiblingProgram::Varnum, L"C:\\vn", a.pathExists));
+    EXPECT_TRUE(ProgramFolderValid(SiblingProgram::Varnum, L"C:\\vn2", a.pathExists));
+    EXPECT_FALSE(ProgramFolderValid(SiblingProgram::Ostrane, L"", a.pathExists));
 }
 
 TEST(LocateProgramFolder, CorvaneWithOnlyItsThirtyTwoBitExeGetsTheUncheckedDefault) {
@@ -126,6 +126,8 @@ TEST(LocateProgramFolder, CandidatesInOrder) {
          {L"D:\\CV alone"}, L"D:\\CV alone"},
         {"stale records: the suite's default folder", SiblingProgram::Corvane, {{1, L"D:\\Gone"}, {2, L"D:\\Gone2"}},
          {Default(2), Default(1)}, Default(2)},
+        {"record ending in a backslash, which is dropped", SiblingProgram::Corvane, {{2, L"D:\\Suite\\"}},
+         {L"D:\\Suite"}, L"D:\\Suite"},
         {"no record: the stand-alone default folder", SiblingProgram::Corvane, {}, {Default(1)}, Default(1)},
         {"nothing: the final default", SiblingProgram::Corvane, {}, {}, Default(1)},
         {"Ostrane suite record", SiblingProgram::Ostrane, {{4, L"E:\\Suite\\Ostrane"}, {3, L"E:\\Ostrane"}},

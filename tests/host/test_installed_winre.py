@@ -1,5 +1,7 @@
 """The installed WinRE, found through the bcdedit stand-in's boot
-configuration and the default search, in a simulated Windows 10 host."""
+configuration and the default search, in a simulated Windows 10 host; and
+once more in a German one, whose bcdedit names the identifier element
+"Bezeichner"."""
 import os
 import shutil
 import sys
@@ -19,6 +21,7 @@ NOTE_DEFAULTS_MISSING = "606"
 
 class InstalledWinRE(HostTestCase):
     windows = "10"
+    language = ""  # the host's display language; English
 
     @classmethod
     def setUpClass(cls):
@@ -48,7 +51,7 @@ class InstalledWinRE(HostTestCase):
             shutil.copy(self.wim, os.path.join(target, name))
 
     def store(self, winre="active"):
-        s = bcdstore.seed("10", winre)
+        s = bcdstore.seed("10", winre, self.language)
         s.save(self.store_path)
         return s
 
@@ -72,7 +75,7 @@ class InstalledWinRE(HostTestCase):
         self.assertNotIn(int(v["attributes"]) & 0x10, (0x10,))  # a file, not a folder
         self.assertGreater(int(v["freemib"]), 0)
         self.assertEqual(v["searched"], "0")
-        self.assertEqual(v["note"], "0")
+        self.assertEqual(v["note"], "")
         self.assertIn("WinRE located (C:\\Recovery\\WindowsRE, active): Winre.wim", log)
         with open(os.path.join(self.host.drive_c, "simhost", "calls.log"), encoding="utf-8") as f:
             self.assertIn("/enum all", f.read())
@@ -102,14 +105,17 @@ class InstalledWinRE(HostTestCase):
         self.assertEqual(v["active"], "")
         self.assertEqual(v["located"].lower(), "c:\\windows\\system32\\recovery")
         self.assertEqual(v["file"], "winre.wim")
-        self.assertEqual(v["note"], "0")
+        self.assertEqual(v["note"], "")
 
     def test_missing_everywhere(self):
         self.store("missing")
         v, log = self.locate()
         self.assertEqual((v["active"], v["located"], v["file"]), ("", "", ""))
-        self.assertEqual(v["note"], NOTE_DEFAULTS_MISSING)
-        self.assertEqual(log[-1], "Warning: Unable to locate WinRE at default locations.")
+        # The entry's file is missing and so is every other: both warnings, both notes.
+        self.assertEqual(v["note"], NOTE_INSTALLED_MISSING + "," + NOTE_DEFAULTS_MISSING)
+        self.assertEqual(log, ["Warning: Unable to locate WinRE at installed location (Path: "
+                               "C:\\Recovery\\WindowsRE\\Winre.wim)",
+                               "Warning: Unable to locate WinRE at default locations."])
         v, log = self.locate("--no-search")
         self.assertEqual((v["searched"], v["located"], v["file"]), ("0", "", ""))
         self.assertEqual(v["note"], NOTE_INSTALLED_MISSING)
@@ -159,6 +165,23 @@ class InstalledWinRE(HostTestCase):
                 v, log = probe.run(self.host, "ntdevice", device)
                 self.assertEqual((v["found"], v["volume"]), (found, volume))
                 self.assertEqual(log, [])  # the end of the volume list is no failure
+
+
+class InstalledWinREGerman(InstalledWinRE):
+    """The same in a host that displays German: bcdedit translates the entry
+    titles and the identifier element's name, and nothing the readers use."""
+    language = "de-DE"
+
+    def test_the_listing_is_german(self):
+        s = self.store()
+        s.set(bcdstore.WINRE, "description", "Wiederherstellung f\u00fcr J\u00fcrgen")
+        s.save(self.store_path)
+        r = self.host.run("/enum", "all", exe="C:\\windows\\system32\\bcdedit.exe")
+        self.assertIn("Windows-Startladeprogramm", r.output)
+        self.assertIn("Bezeichner              {current}", r.output)
+        self.assertNotIn("identifier", r.output)
+        v, _ = probe.run(self.host, "bcdid", "f\u00fcr J\u00fcrgen")
+        self.assertEqual(v["identifier"], bcdstore.WINRE)
 
 
 if __name__ == "__main__":

@@ -72,7 +72,9 @@ int Run(const std::vector<std::wstring>& args) {
         Put("bcdqueried", trace.bcdQueried);
         Put("bcdpath", trace.bcdFilePath);
         Put("searched", trace.searched);
-        Put("note", static_cast<long long>(LogInstalledWinRELocation(w, trace)));
+        std::wstring notes;
+        for (UINT note : LogInstalledWinRELocation(w, trace)) notes += (notes.empty() ? L"" : L",") + std::to_wstring(note);
+        Put("note", notes);
         return 0;
     }
     if (what == L"bootmgr") {
