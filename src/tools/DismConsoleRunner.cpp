@@ -177,20 +177,29 @@ bool DismSession::RunDismConsole(const std::wstring& arguments, int32_t phase) {
 
     if (screen) {
         int progressRow = -1;
-        while (::WaitForSingleObject(process.Get(), 0) != WAIT_OBJECT_0) {
-            if (progressRow < 0) {
-                for (int row = 0; row < kProgressRowsSearched && progressRow < 0; ++row) {
-                    if (IsProgressRow(row, ReadRow(screen, row, kProgressReadWidth))) progressRow = row;
-                }
-                if (progressRow < 0) {
-                    ::WaitForSingleObject(process.Get(), kPollPauseMs);
-                    continue;
-                }
+        int posted = 0;
+        auto findRow = [&] {
+            for (int row = 0; row < kProgressRowsSearched && progressRow < 0; ++row) {
+                if (IsProgressRow(row, ReadRow(screen, row, kProgressReadWidth))) progressRow = row;
             }
+            return progressRow >= 0;
+        };
+        auto postBar = [&](bool always) {
             std::optional<int> percent = ParseProgressPercent(ReadRow(screen, progressRow, kProgressReadWidth));
-            if (percent) PostProgress(*percent, 100, phase);
+            if (percent && (always || *percent != posted)) PostProgress(*percent, 100, phase);
+            if (percent) posted = *percent;
+        };
+        while (::WaitForSingleObject(process.Get(), 0) != WAIT_OBJECT_0) {
+            if (progressRow < 0 && !findRow()) {
+                ::WaitForSingleObject(process.Get(), kPollPauseMs);
+                continue;
+            }
+            postBar(true);
             ::WaitForSingleObject(process.Get(), kPollPauseMs);
         }
+        // The console outlives the child: the bar as it was left (100 percent
+        // drawn just before the end) is shown too.
+        if (progressRow >= 0 || findRow()) postBar(false);
     } else {
         ::WaitForSingleObject(process.Get(), INFINITE);
     }

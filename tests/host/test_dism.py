@@ -99,7 +99,7 @@ class DismTestCase(HostTestCase):
         return [line.split(" - ", 1)[1] for line in data.split("\r\n") if " - " in line]
 
     # The probe -----------------------------------------------------------
-    def probe(self, *steps):
+    def probe(self, *steps, locale="en_US.UTF-8"):
         script = self.c("simhost", "dismprobe.txt")
         out = self.c("simhost", "dismprobe.out")
         with open(script, "w", encoding="utf-8") as f:
@@ -108,7 +108,7 @@ class DismTestCase(HostTestCase):
         if os.path.exists(out):
             os.remove(out)
         self.shown = self.host.run("C:\\simhost\\dismprobe.txt", "C:\\simhost\\dismprobe.out",
-                                   exe="C:\\simhost\\dismprobe.exe")
+                                   exe="C:\\simhost\\dismprobe.exe", locale=locale)
         self.assertEqual(self.shown.code, 0, self.shown)
         with open(out, encoding="utf-8") as f:
             results = [json.loads(line) for line in f if line.strip()]
@@ -137,6 +137,31 @@ class MountCycle(DismTestCase):
                 self.assertFalse(r[5]["found"])
                 self.assertEqual(os.listdir(self.c("mnt", "a")), [])
                 self.assertNotIn("/added.txt", wim_files(self.c("wims", "small.wim")))
+
+    def test_a_mount_folder_beyond_ascii_is_found_mounted(self):
+        # dism.exe writes the mount table into the pipe in the OEM code page.
+        # Wine writes Linux file names in the C library's character set: a
+        # locale that is sure to exist, with UTF-8 (Ü is still the OEM byte 0x9A).
+        folder = "C:\\mnt\\\u00dcber J\u00fcrgen"
+        os.makedirs(self.c("mnt", "\u00dcber J\u00fcrgen"))
+        r = self.probe(self.init(CMD), ("mount", "C:\\wims\\small.wim", folder, 0), ("ismounted", folder),
+                       ("ismounted", "C:\\mnt\\Uber"), ("unmount",), ("ismounted", folder), locale="C.UTF-8")
+        self.assertEqual([x["result"] for x in r], [0, 0, 0, 0, 0, 0], r)
+        self.assertIn("Mount Dir : " + folder, r[2]["lines"])
+        self.assertEqual([r[i]["found"] for i in (2, 3, 5)], [True, False, False])
+        self.assertEqual(os.listdir(self.c("mnt", "\u00dcber J\u00fcrgen")), [])
+
+    def test_a_mount_that_fails_at_once_keeps_its_error_text(self):
+        # The stand-in ends as soon as it has printed the error, as dism.exe
+        # does: the screen must be read every time all the same.
+        runs = 20
+        r = self.probe(self.init(CMD), *[("mount", "C:\\wims\\missing.wim", "C:\\mnt\\a", 0)] * runs)
+        for i in range(1, runs + 1):
+            with self.subTest(run=i):
+                self.assertEqual((r[i]["result"], r[i]["exit"]), (9, 2))
+                self.assertIn("Error: 2", r[i]["lines"])
+                self.assertIn("The system cannot find the file specified.", r[i]["lines"])
+        self.assertEqual(len([c for c in self.calls() if "/Mount-Wim" in c]), runs)
 
     def test_a_second_session_unmounts_a_folder_it_is_given(self):
         self.probe(self.init(CMD), ("mount", "C:\\wims\\small.wim", "C:\\mnt\\a", 0))
@@ -350,6 +375,20 @@ class ExportAndOptimize(DismTestCase):
         self.assertEqual(export, ['dism\t"c:\\windows\\system32\\dism.exe" /export-image '
                                   '/sourceimagefile:"c:\\wims\\small__tempopt.wim" /sourceindex:1 '
                                   '/destinationimagefile:"c:\\wims\\small.wim"'])
+
+    def test_optimize_a_read_only_wim_and_again(self):
+        wim = self.c("wims", "small.wim")
+        os.chmod(wim, 0o444)  # Wine's read-only attribute
+        try:
+            for attempt in (1, 2):
+                with self.subTest(attempt=attempt):
+                    r = self.probe(self.init(CMD), ("optimize", "C:\\wims\\small.wim"))
+                    self.assertEqual(r[1]["result"], 0, r)
+                    self.assertFalse(os.path.exists(self.c("wims", "small__tempopt.wim")))
+                    self.assertEqual(os.stat(wim).st_mode & 0o222, 0)  # read-only again
+                    self.assertIn("/Windows/System32/a.txt", wim_files(wim))
+        finally:
+            os.chmod(wim, 0o644)
 
     def test_a_failed_optimize_puts_the_wim_back(self):
         before = open(self.c("wims", "small.wim"), "rb").read()

@@ -3,6 +3,7 @@ version, architecture, languages and recovery test of /Get-WimInfo, and
 the maker's programs read from /List-Image."""
 import os
 import shutil
+import subprocess
 import sys
 import unittest
 
@@ -56,6 +57,26 @@ class WimInformation(HostTestCase):
                 self.assertEqual(v["recovery"], "1" if "Recovery Environment" in img.name else "0")
                 self.assertEqual(v["languages"], ",".join(img.languages))
                 self.assertEqual(v["default"], img.default)
+
+    def test_key_words_inside_a_name_are_no_keys(self):
+        name = "keys.wim"
+        path = os.path.join(self.wims, name)
+        tree = path + ".tree"
+        os.makedirs(os.path.join(tree, "Windows"), exist_ok=True)
+        with open(os.path.join(tree, "Windows", "a.txt"), "w") as f:
+            f.write("a")
+        wimlib = lambda *args: subprocess.run(["wimlib-imagex"] + list(args), check=True,
+                                              stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+        wimlib("capture", tree, path, "2004 Rescue Version: 1", "Rescue for Architecture: x86, ServicePack Build: 7")
+        wimlib("info", path, "1", "--image-property", "WINDOWS/VERSION/MAJOR=10",
+               "--image-property", "WINDOWS/VERSION/MINOR=0", "--image-property", "WINDOWS/VERSION/BUILD=19041",
+               "--image-property", "WINDOWS/VERSION/SPBUILD=1", "--image-property", "WINDOWS/ARCH=9",
+               "--image-property", "WINDOWS/LANGUAGES/LANGUAGE=de-DE",
+               "--image-property", "WINDOWS/LANGUAGES/DEFAULT=de-DE")
+        shutil.rmtree(tree)
+        v = self.info(name)
+        self.assertEqual((v["result"], v["version"], v["arch"], v["spbuild"]), ("0", "10.0.19041", "2", "1"), v)
+        self.assertEqual((v["languages"], v["default"]), ("de-DE", "de-DE"))
 
     def test_not_a_windows_image_and_failures(self):
         v = self.info("data.wim")
