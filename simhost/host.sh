@@ -9,8 +9,9 @@ qf_wine_env() {
   export WINEPREFIX="$1"
   export WINEDEBUG=-all
   # No Mono or Gecko installers; later stand-ins add their overrides here.
-  # dism.exe=n: the host's own dism.exe, not Wine's builtin stub.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;dism.exe=n"
+  # dism.exe=n: the host's own dism.exe, not Wine's builtin stub; the same
+  # for notepad.exe, which a 64-bit caller would otherwise get as the builtin.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;dism.exe=n;notepad.exe=n"
   export WINEARCH=win64
   unset DISPLAY
 }
@@ -120,17 +121,21 @@ qf_host_new() {
   for p in Dispo64 QFLauncher64; do cp "$c/simhost/standins/x64/$p.exe" "$pf/"; done
   cp "$b32/simhost-bin/hostrun.exe" "$c/simhost/"
   qf_host_dism "$c" "$b32" "$b64"
+  qf_host_desktop_tools "$c" "$b32" "$b64"
   # A variant identity (10-1809) has the boot set-up of its family (10).
   qf_host_winre "$dir" "${windows%%-*}" "${4:-active}" || return 1
 
   local reg="$c/simhost/identity.reg"
   qf_identity_reg "$windows" > "$reg"
+  qf_desktop_reg "${5:-96}" > "$c/simhost/desktop.reg"
   (
     qf_wine_env "$dir"
     # The 64-bit loader runs the 64-bit reg.exe; plain `wine` would start a
     # 32-bit one whose writes land in the 32-bit view only.
     /usr/lib/wine/wine64 reg import 'C:\simhost\identity.reg' /reg:64 >/dev/null 2>&1
     /usr/lib/wine/wine64 reg import 'C:\simhost\identity.reg' /reg:32 >/dev/null 2>&1
+    /usr/lib/wine/wine64 reg import 'C:\simhost\desktop.reg' /reg:64 >/dev/null 2>&1
+    /usr/lib/wine/wine64 reg import 'C:\simhost\desktop.reg' /reg:32 >/dev/null 2>&1
     wineserver -w
   )
   # Make sure the identity really is in place, in both views.
@@ -141,6 +146,25 @@ qf_host_new() {
           grep -c "^\"CurrentBuildNumber\"=\"$build\"")
   [[ "$views" == 2 ]] || {
     echo "qf: the Windows identity could not be written into $dir" >&2; return 1; }
+}
+
+# Notepad (64-bit in System32, 32-bit in SysWOW64) and the web browser that
+# the shell starts for http and https addresses.
+qf_host_desktop_tools() {
+  local c="$1" b32="$2" b64="$3"
+  rm -f "$c/windows/system32/notepad.exe" "$c/windows/syswow64/notepad.exe"
+  cp "$b64/simhost-bin/notepad.exe" "$c/windows/system32/"
+  cp "$b32/simhost-bin/notepad.exe" "$c/windows/syswow64/"
+  cp "$b32/simhost-bin/browser.exe" "$c/simhost/"
+}
+
+# qf_desktop_reg DPI: the screen's logical inch and the browser's address handlers.
+qf_desktop_reg() {
+  printf 'REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\r\n"LogPixels"=dword:%08x\r\n' "$1"
+  local scheme
+  for scheme in http https; do
+    printf '\r\n[HKEY_CLASSES_ROOT\\%s\\shell\\open\\command]\r\n@="\\"C:\\\\simhost\\\\browser.exe\\" \\"%%1\\""\r\n' "$scheme"
+  done
 }
 
 # qf_host_winre DIR WINDOWS MODE: the host's bcdedit (64-bit, System32 only,

@@ -4,9 +4,12 @@
 // its children run in a job that is killed when this launcher ends, so no
 // test waits on a leftover process. With --close-dialogs the program's other
 // dialogs are recorded too (title and the text of each control, by id) and
-// closed as the user would with Escape.
+// closed as the user would with Escape. With --script the launcher plays the
+// user from a script instead (UiDriver.h): message boxes are then answered
+// by the script alone, and one it did not expect fails the run (exit 122).
 //
-//   hostrun.exe [--dialogs FILE] [--answer default|none] [--close-dialogs] [--timeout SECONDS] -- PROGRAM ARGS...
+//   hostrun.exe [--dialogs FILE] [--answer default|none] [--close-dialogs] [--timeout SECONDS]
+//               [--script FILE [--log FILE] [--shots FOLDER]] -- PROGRAM ARGS...
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +18,8 @@
 #include <vector>
 
 #include "../common/HostText.h"
+#include "ProcessFamily.h"
+#include "UiDriver.h"
 
 namespace {
 
@@ -151,6 +156,9 @@ BOOL CALLBACK OnWindow(HWND window, LPARAM param) {
 int wmain(int argc, wchar_t** argv) {
     Watch watch;
     DWORD timeoutMs = 600 * 1000;
+    simhost::DriveSetup drive;
+    drive.logPath = L"C:\\simhost\\uidrive.log";
+    drive.shotsFolder = L"C:\\simhost\\shots";
     int i = 1;
     for (; i < argc; ++i) {
         std::wstring a = argv[i];
@@ -159,6 +167,9 @@ int wmain(int argc, wchar_t** argv) {
         else if (a == L"--answer" && i + 1 < argc) watch.answer = std::wstring(argv[++i]) != L"none";
         else if (a == L"--close-dialogs") watch.closeDialogs = true;
         else if (a == L"--timeout" && i + 1 < argc) timeoutMs = static_cast<DWORD>(_wtoi(argv[++i])) * 1000;
+        else if (a == L"--script" && i + 1 < argc) drive.scriptPath = argv[++i];
+        else if (a == L"--log" && i + 1 < argc) drive.logPath = argv[++i];
+        else if (a == L"--shots" && i + 1 < argc) drive.shotsFolder = argv[++i];
         else { std::fwprintf(stderr, L"hostrun: unknown option %ls\n", a.c_str()); return 125; }
     }
     if (i >= argc) { std::fwprintf(stderr, L"hostrun: no program given\n"); return 125; }
@@ -185,6 +196,23 @@ int wmain(int argc, wchar_t** argv) {
     ::AssignProcessToJobObject(watch.job, pi.hProcess);
     ::ResumeThread(pi.hThread);
     ::CloseHandle(pi.hThread);
+
+    if (!drive.scriptPath.empty()) {
+        drive.job = watch.job;
+        drive.process = pi.hProcess;
+        ::DeleteFileW(drive.logPath.c_str());
+        int result = simhost::RunScript(drive);
+        DWORD code = 0;
+        bool ended = ::WaitForSingleObject(pi.hProcess, 0) == WAIT_OBJECT_0;
+        if (ended) ::GetExitCodeProcess(pi.hProcess, &code);
+        // A script that ends before the program does leaves nothing running.
+        simhost::EndProcessFamily(watch.job);
+        ::TerminateJobObject(watch.job, 1);
+        ::CloseHandle(pi.hProcess);
+        ::CloseHandle(watch.job);
+        if (result != 0) return result;
+        return ended ? static_cast<int>(code) : 0;
+    }
 
     DWORD started = ::GetTickCount();
     while (::WaitForSingleObject(pi.hProcess, 40) == WAIT_TIMEOUT) {

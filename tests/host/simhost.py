@@ -58,8 +58,10 @@ class Host:
         self.destroy()
 
     # Running programs ---------------------------------------------------
-    def run(self, *args, exe=None, env=None, locale="en_US.UTF-8", timeout=300, close_dialogs=False):
+    def run(self, *args, exe=None, env=None, locale="en_US.UTF-8", timeout=300, close_dialogs=False, cwd=None):
         """Runs the program (or exe, a Windows path) with args; returns Result.
+        cwd, a Linux folder (one below drive_c is that folder of C:), is the
+        program's current folder.
         locale is the user's locale (Wine takes it from LC_ALL, which wins
         over LANG when the environment already holds it). close_dialogs
         records the program's dialogs as {"title", "dialog": True, "controls":
@@ -76,7 +78,8 @@ class Host:
         full_env = dict(os.environ)
         full_env["LC_ALL"] = full_env["LANG"] = locale
         full_env.update(env or {})
-        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=full_env, timeout=timeout)
+        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=full_env, timeout=timeout,
+                           cwd=cwd)
         shown = []
         if os.path.exists(dialogs):
             with open(dialogs, encoding="utf-8") as f:

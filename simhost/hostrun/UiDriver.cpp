@@ -1,0 +1,685 @@
+#include "UiDriver.h"
+
+#include <commctrl.h>
+#include <prsht.h>
+
+#include <cstdio>
+#include <cwctype>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../common/HostText.h"
+#include "ProcessFamily.h"
+
+namespace simhost {
+namespace {
+
+constexpr DWORD kWaitMs = 10000;
+constexpr DWORD kPollMs = 25;
+constexpr int kSheetBack = 0x3023, kSheetNext = 0x3024, kSheetFinish = 0x3025;
+
+std::string Json(const std::wstring& text) {
+    std::string out = "\"";
+    for (char c : Utf8(text)) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += c;
+                }
+        }
+    }
+    return out + "\"";
+}
+
+std::string Json(const RECT& r) {
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "[%ld, %ld, %ld, %ld]", r.left, r.top, r.right, r.bottom);
+    return buf;
+}
+
+std::vector<std::wstring> Tokens(const std::wstring& line) {
+    std::vector<std::wstring> out;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && iswspace(line[i])) ++i;
+        if (i >= line.size()) break;
+        std::wstring token;
+        if (line[i] == L'"') {
+            ++i;
+            while (i < line.size() && line[i] != L'"') {
+                if (line[i] == L'\\' && i + 1 < line.size() && (line[i + 1] == L'"' || line[i + 1] == L'\\')) ++i;
+                else if (line[i] == L'\\' && i + 1 < line.size() && line[i + 1] == L'n') { token += L'\n'; i += 2; continue; }
+                token += line[i++];
+            }
+            ++i;
+        } else {
+            while (i < line.size() && !iswspace(line[i])) token += line[i++];
+        }
+        out.push_back(token);
+    }
+    return out;
+}
+
+std::wstring Lower(std::wstring s) {
+    for (wchar_t& c : s) c = static_cast<wchar_t>(towlower(c));
+    return s;
+}
+
+std::wstring WithoutMnemonic(const std::wstring& s) {
+    std::wstring out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == L'&' && i + 1 < s.size() && s[i + 1] != L'&') continue;
+        out += s[i];
+    }
+    return out;
+}
+
+bool IsNumber(const std::wstring& s) {
+    if (s.empty()) return false;
+    for (wchar_t c : s)
+        if (!iswdigit(c)) return false;
+    return true;
+}
+
+std::wstring ClassOf(HWND w) {
+    wchar_t name[64] = {};
+    ::GetClassNameW(w, name, 64);
+    return name;
+}
+
+std::wstring TitleOf(HWND w) {
+    wchar_t buffer[512];
+    int n = ::GetWindowTextW(w, buffer, 512);
+    return std::wstring(buffer, n > 0 ? n : 0);
+}
+
+// WM_GETTEXT asks the control's own process (GetWindowText would not).
+std::wstring ControlText(HWND control) {
+    DWORD_PTR length = 0;
+    if (!::SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &length)) return {};
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    if (!::SendMessageTimeoutW(control, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()),
+                               SMTO_ABORTIFHUNG, 2000, &copied))
+        return {};
+    text.resize(copied <= length ? copied : length);
+    return text;
+}
+
+LRESULT Ask(HWND w, UINT message, WPARAM wParam = 0, LPARAM lParam = 0) {
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(w, message, wParam, lParam, SMTO_ABORTIFHUNG, 2000, &result)) return 0;
+    return static_cast<LRESULT>(result);
+}
+
+class Driver {
+public:
+    explicit Driver(const DriveSetup& setup) : setup_(setup) {}
+
+    int Run() {
+        std::wstring script = Wide(ReadAllBytes(setup_.scriptPath));
+        if (script.empty()) return Fail(0, L"", L"the script is empty or missing");
+        size_t start = 0;
+        int number = 0;
+        while (start <= script.size()) {
+            size_t end = script.find(L'\n', start);
+            if (end == std::wstring::npos) end = script.size();
+            std::wstring line = script.substr(start, end - start);
+            start = end + 1;
+            ++number;
+            if (!line.empty() && line.back() == L'\r') line.pop_back();
+            std::vector<std::wstring> t = Tokens(line);
+            if (t.empty() || t[0][0] == L'#') continue;
+            detail_.clear();
+            std::wstring error = Step(t);
+            ReleaseHeld();
+            if (!error.empty()) return Fail(number, line, error);
+            Log("{\"line\": " + std::to_string(number) + ", \"command\": " + Json(line) + ", \"ok\": true" +
+                (detail_.empty() ? "" : ", " + detail_) + "}\n");
+            if (end == script.size()) break;
+        }
+        return 0;
+    }
+
+private:
+    // Windows of the program and its children ---------------------------
+    // The job's processes and their descendants: Wine leaves a child that a
+    // job's process starts outside the job.
+    bool InJob(DWORD pid) const {
+        for (DWORD p : Family())
+            if (p == pid) return true;
+        return false;
+    }
+
+    struct TopSearch {
+        const Driver* driver;
+        std::vector<HWND> found;
+    };
+    static BOOL CALLBACK OnTop(HWND w, LPARAM p) {
+        auto& s = *reinterpret_cast<TopSearch*>(p);
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        if (::IsWindowVisible(w) && s.driver->InJob(pid)) s.found.push_back(w);
+        return TRUE;
+    }
+
+    std::vector<DWORD> Family() const { return ProcessFamily(setup_.job); }
+
+    std::vector<HWND> TopWindows() const {
+        TopSearch search{this, {}};
+        ::EnumWindows(OnTop, reinterpret_cast<LPARAM>(&search));
+        return search.found;
+    }
+
+    HWND Titled(const std::wstring& title) const {
+        for (HWND w : TopWindows())
+            if (TitleOf(w) == title) return w;
+        return nullptr;
+    }
+
+    static bool IsMessageBox(HWND w) { return ClassOf(w) == L"#32770" && ::GetDlgItem(w, 0xFFFF) != nullptr; }
+
+    HWND AnyMessageBox() const {
+        for (HWND w : TopWindows())
+            if (IsMessageBox(w)) return w;
+        return nullptr;
+    }
+
+    static HWND CurrentPage(HWND sheet) { return reinterpret_cast<HWND>(Ask(sheet, PSM_GETCURRENTPAGEHWND)); }
+
+    static int PageId(HWND sheet) {
+        HWND page = CurrentPage(sheet);
+        if (page == nullptr) return 0;
+        LRESULT index = Ask(sheet, PSM_HWNDTOINDEX, reinterpret_cast<WPARAM>(page));
+        return static_cast<int>(Ask(sheet, PSM_INDEXTOID, static_cast<WPARAM>(index)));
+    }
+
+    // A control by id or name; a name that is neither is a window title.
+    HWND Resolve(const std::wstring& token) const {
+        static const struct {
+            const wchar_t* name;
+            int id;
+            bool sheet;
+        } names[] = {{L"back", kSheetBack, true},   {L"next", kSheetNext, true}, {L"finish", kSheetFinish, true},
+                     {L"cancel", IDCANCEL, false}, {L"ok", IDOK, false},       {L"help", IDHELP, false}};
+        if (current_ == nullptr) return nullptr;
+        for (const auto& n : names)
+            if (Lower(token) == n.name) return ::GetDlgItem(current_, n.id);
+        if (!IsNumber(token)) return Titled(token);
+        int id = _wtoi(token.c_str());
+        if (HWND page = CurrentPage(current_)) {
+            if (HWND c = ::GetDlgItem(page, id)) return c;
+        }
+        return ::GetDlgItem(current_, id);
+    }
+
+    // Waits -------------------------------------------------------------
+    bool WaitFor(const std::function<bool()>& done, DWORD ms = kWaitMs) {
+        DWORD started = ::GetTickCount();
+        for (;;) {
+            if (done()) return true;
+            if (::GetTickCount() - started > ms) return false;
+            ::Sleep(kPollMs);
+        }
+    }
+
+    // Input -------------------------------------------------------------
+    static WORD KeyCode(const std::wstring& name) {
+        static const struct {
+            const wchar_t* name;
+            WORD vk;
+        } keys[] = {{L"alt", VK_MENU},     {L"ctrl", VK_CONTROL}, {L"shift", VK_SHIFT}, {L"tab", VK_TAB},
+                    {L"esc", VK_ESCAPE},   {L"enter", VK_RETURN}, {L"space", VK_SPACE}, {L"up", VK_UP},
+                    {L"down", VK_DOWN},    {L"left", VK_LEFT},    {L"right", VK_RIGHT}, {L"home", VK_HOME},
+                    {L"end", VK_END},      {L"f1", VK_F1},        {L"f4", VK_F4},       {L"delete", VK_DELETE}};
+        std::wstring lower = Lower(name);
+        for (const auto& k : keys)
+            if (lower == k.name) return k.vk;
+        if (lower.size() == 1 && (iswalpha(lower[0]) || iswdigit(lower[0]))) return static_cast<WORD>(towupper(lower[0]));
+        return 0;
+    }
+
+    static void SendKey(WORD vk, bool up) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = vk;
+        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+        ::SendInput(1, &input, sizeof input);
+    }
+
+    void Foreground() {
+        HWND target = current_ ? current_ : nullptr;
+        if (target) ::SetForegroundWindow(target);
+    }
+
+    // "alt+n" presses alt, n, then lets both go.
+    bool Combo(const std::wstring& combo, bool hold) {
+        std::vector<WORD> keys;
+        size_t start = 0;
+        while (start <= combo.size()) {
+            size_t plus = combo.find(L'+', start);
+            if (plus == std::wstring::npos) plus = combo.size();
+            WORD vk = KeyCode(combo.substr(start, plus - start));
+            if (vk == 0) return false;
+            keys.push_back(vk);
+            start = plus + 1;
+        }
+        for (WORD vk : keys) SendKey(vk, false);
+        if (hold) {
+            held_.insert(held_.end(), keys.begin(), keys.end());
+            return true;
+        }
+        for (auto it = keys.rbegin(); it != keys.rend(); ++it) SendKey(*it, true);
+        ::Sleep(60);
+        return true;
+    }
+
+    void ReleaseHeld() {
+        if (holding_) return;
+        for (auto it = held_.rbegin(); it != held_.rend(); ++it) SendKey(*it, true);
+        held_.clear();
+    }
+
+    // One step; an empty result is success ------------------------------
+    std::wstring Step(const std::vector<std::wstring>& t) {
+        const std::wstring& verb = t[0];
+        auto arg = [&](size_t i) { return i < t.size() ? t[i] : std::wstring(); };
+        static const wchar_t* const kQuiet[] = {L"answer", L"exit", L"gone", L"close", L"sleep",
+                                                L"rects",  L"shot", L"open-file", L"folder", L"release"};
+        bool quiet = false;
+        for (const wchar_t* q : kQuiet) quiet = quiet || verb == q;
+        if (!quiet) {
+            if (HWND box = AnyMessageBox())
+                return L"unexpected message box \"" + TitleOf(box) + L"\": " + ControlText(::GetDlgItem(box, 0xFFFF));
+        }
+        if (verb != L"exit" && verb != L"gone" && ::WaitForSingleObject(setup_.process, 0) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            ::GetExitCodeProcess(setup_.process, &code);
+            return L"the program has ended (exit code " + std::to_wstring(code) + L")";
+        }
+
+        if (verb == L"window") {
+            std::wstring title = arg(1);
+            if (!WaitFor([&] { return (current_ = Titled(title)) != nullptr; }))
+                return L"no window titled \"" + title + L"\"";
+            return {};
+        }
+        if (verb == L"sleep") {
+            ::Sleep(static_cast<DWORD>(_wtoi(arg(1).c_str())));
+            return {};
+        }
+        if (verb == L"exit") {
+            if (::WaitForSingleObject(setup_.process, kWaitMs) != WAIT_OBJECT_0) return L"the program did not end";
+            DWORD code = 0;
+            ::GetExitCodeProcess(setup_.process, &code);
+            if (static_cast<int>(code) != _wtoi(arg(1).c_str()))
+                return L"exit code " + std::to_wstring(code) + L", not " + arg(1);
+            return {};
+        }
+        if (verb == L"answer") return Answer(arg(1), arg(2), t.size() > 3 ? &t[3] : nullptr);
+        if (verb == L"close") {
+            HWND w = nullptr;
+            if (!WaitFor([&] { return (w = Titled(arg(1))) != nullptr; })) return L"no window titled \"" + arg(1) + L"\"";
+            ::PostMessageW(w, WM_CLOSE, 0, 0);
+            return {};
+        }
+        if (verb == L"gone") {
+            DWORD ms = t.size() > 2 ? static_cast<DWORD>(_wtoi(arg(2).c_str())) : kWaitMs;
+            if (!WaitFor([&] { return Titled(arg(1)) == nullptr; }, ms))
+                return L"window \"" + arg(1) + L"\" still shown after " + std::to_wstring(ms) + L" ms";
+            return {};
+        }
+        if (verb == L"open-file") return Dialog(L"Open", arg(1));
+        if (verb == L"folder") return Dialog(L"Browse for Folder", arg(1));
+        if (current_ == nullptr || !::IsWindow(current_)) return L"no current window (use: window \"TITLE\")";
+
+        if (verb == L"page") {
+            int want = _wtoi(arg(1).c_str());
+            if (!WaitFor([&] { return PageId(current_) == want; }))
+                return L"page " + std::to_wstring(PageId(current_)) + L", not " + arg(1);
+            return {};
+        }
+        if (verb == L"goto") {
+            ::PostMessageW(current_, PSM_SETCURSELID, 0, _wtoi(arg(1).c_str()));
+            return {};
+        }
+        if (verb == L"text") {
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            if (!WaitFor([&] { return ControlText(c) == arg(2); }))
+                return L"text of " + arg(1) + L" is \"" + ControlText(c) + L"\"";
+            return {};
+        }
+        if (verb == L"state") {
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            for (size_t i = 2; i < t.size(); ++i) {
+                if (!WaitFor([&] { return HasState(c, t[i]); })) return arg(1) + L" is not " + t[i];
+            }
+            return {};
+        }
+        if (verb == L"buttons") {
+            for (size_t i = 1; i < t.size(); ++i) {
+                size_t eq = t[i].find(L'=');
+                if (eq == std::wstring::npos) return L"buttons wants name=on|off";
+                HWND b = Resolve(t[i].substr(0, eq));
+                bool on = t[i].substr(eq + 1) == L"on";
+                if (b == nullptr) return L"no button " + t[i];
+                if (!WaitFor([&] { return (::IsWindowVisible(b) && ::IsWindowEnabled(b)) == on; }))
+                    return L"button " + t[i].substr(0, eq) + L" is not " + t[i].substr(eq + 1);
+            }
+            return {};
+        }
+        if (verb == L"press") {
+            static const struct {
+                const wchar_t* name;
+                int button;
+            } sheetButtons[] = {{L"back", PSBTN_BACK}, {L"next", PSBTN_NEXT}, {L"finish", PSBTN_FINISH},
+                                {L"cancel", PSBTN_CANCEL}, {L"help", PSBTN_HELP}};
+            if (CurrentPage(current_) != nullptr) {
+                for (const auto& b : sheetButtons) {
+                    if (Lower(arg(1)) == b.name) {
+                        ::PostMessageW(current_, PSM_PRESSBUTTON, b.button, 0);
+                        return {};
+                    }
+                }
+            }
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no button " + arg(1);
+            ::PostMessageW(c, BM_CLICK, 0, 0);
+            return {};
+        }
+        if (verb == L"click" || verb == L"tick" || verb == L"untick") {
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            if (arg(2) == L"dropdown") return L"split buttons are not driven yet";
+            if (ClassOf(c) == L"SysLink") {
+                RECT r{};
+                ::GetClientRect(c, &r);
+                LPARAM at = MAKELPARAM(4, r.bottom / 2);
+                ::PostMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                ::PostMessageW(c, WM_LBUTTONUP, 0, at);
+                return {};
+            }
+            if (verb == L"click") {
+                ::PostMessageW(c, BM_CLICK, 0, 0);
+                return {};
+            }
+            LRESULT want = verb == L"tick" ? BST_CHECKED : BST_UNCHECKED;
+            if (Ask(c, BM_GETCHECK) != want) ::PostMessageW(c, BM_CLICK, 0, 0);
+            if (!WaitFor([&] { return Ask(c, BM_GETCHECK) == want; })) return arg(1) + L" did not change";
+            return {};
+        }
+        if (verb == L"type") {
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            std::wstring text = arg(2);
+            Ask(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+            return {};
+        }
+        if (verb == L"keys" || verb == L"hold") {
+            Foreground();
+            for (size_t i = 1; i < t.size(); ++i)
+                if (!Combo(t[i], verb == L"hold")) return L"unknown key " + t[i];
+            if (verb == L"hold") holding_ = true;
+            return {};
+        }
+        if (verb == L"release") {
+            holding_ = false;
+            ReleaseHeld();
+            return {};
+        }
+        if (verb == L"menu") {
+            Foreground();
+            if (!Combo(L"alt+" + arg(1), false)) return L"unknown key " + arg(1);
+            ::Sleep(150);
+            for (size_t i = 2; i < t.size(); ++i)
+                if (!Combo(t[i], false)) return L"unknown key " + t[i];
+            return {};
+        }
+        if (verb == L"rects") {
+            Rects();
+            return {};
+        }
+        if (verb == L"shot") return Shot(arg(1));
+        if (verb == L"all-windows") {
+            AllWindows();
+            return {};
+        }
+        return L"unknown or unsupported command " + verb;
+    }
+
+    static bool HasState(HWND c, const std::wstring& state) {
+        if (state == L"checked") return Ask(c, BM_GETCHECK) == BST_CHECKED;
+        if (state == L"unchecked") return Ask(c, BM_GETCHECK) == BST_UNCHECKED;
+        if (state == L"enabled") return ::IsWindowEnabled(c) != FALSE;
+        if (state == L"disabled") return ::IsWindowEnabled(c) == FALSE;
+        if (state == L"shown") return ::IsWindowVisible(c) != FALSE;
+        if (state == L"hidden") return ::IsWindowVisible(c) == FALSE;
+        if (state == L"focused" || state == L"unfocused") {
+            GUITHREADINFO info{};
+            info.cbSize = sizeof info;
+            bool focused = ::GetGUIThreadInfo(::GetWindowThreadProcessId(c, nullptr), &info) && info.hwndFocus == c;
+            return focused == (state == L"focused");
+        }
+        return false;
+    }
+
+    struct ButtonSearch {
+        std::wstring want;
+        HWND found;
+    };
+    static BOOL CALLBACK OnButton(HWND c, LPARAM p) {
+        auto& s = *reinterpret_cast<ButtonSearch*>(p);
+        if (ClassOf(c) == L"Button" && Lower(WithoutMnemonic(ControlText(c))) == s.want) {
+            s.found = c;
+            return FALSE;
+        }
+        return TRUE;
+    }
+
+    std::wstring Answer(const std::wstring& title, const std::wstring& button, const std::wstring* text) {
+        HWND box = nullptr;
+        if (!WaitFor([&] {
+                for (HWND w : TopWindows())
+                    if (IsMessageBox(w) && TitleOf(w) == title) return (box = w) != nullptr;
+                return false;
+            }))
+            return L"no message box \"" + title + L"\"";
+        std::wstring shown = ControlText(::GetDlgItem(box, 0xFFFF));
+        detail_ = "\"text\": " + Json(shown);
+        if (text != nullptr && shown != *text) return L"message box text is \"" + shown + L"\"";
+        ButtonSearch search{Lower(button), nullptr};
+        ::EnumChildWindows(box, OnButton, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) return L"message box has no button " + button;
+        ::PostMessageW(search.found, BM_CLICK, 0, 0);
+        if (!WaitFor([&] { return !::IsWindow(box) || !::IsWindowVisible(box); })) return L"message box stayed";
+        return {};
+    }
+
+    // The system's file-open dialog ("Open": edit 1152, OK 1) and folder browser.
+    std::wstring Dialog(const std::wstring& title, const std::wstring& choice) {
+        HWND dialog = nullptr;
+        if (!WaitFor([&] { return (dialog = Titled(title)) != nullptr; })) return L"no dialog \"" + title + L"\"";
+        if (choice == L"cancel") {
+            ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+        } else {
+            if (title == L"Open") {
+                HWND edit = ::GetDlgItem(dialog, 1152);
+                if (edit == nullptr) return L"the Open dialog has no file name box";
+                Ask(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(choice.c_str()));
+            }
+            HWND ok = ::GetDlgItem(dialog, IDOK);
+            if (ok == nullptr) return L"the dialog has no OK button";
+            ::PostMessageW(ok, BM_CLICK, 0, 0);
+        }
+        if (!WaitFor([&] { return !::IsWindow(dialog) || !::IsWindowVisible(dialog); })) return L"the dialog stayed";
+        return {};
+    }
+
+    static BOOL CALLBACK OnAnyWindow(HWND w, LPARAM p) {
+        auto& out = *reinterpret_cast<std::string*>(p);
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(w, &pid);
+        if (out.size() > 1) out += ", ";
+        out += "{\"title\": " + Json(TitleOf(w)) + ", \"class\": " + Json(ClassOf(w)) + ", \"pid\": " +
+               std::to_string(pid) + ", \"shown\": " + (::IsWindowVisible(w) ? "true" : "false") + "}";
+        return TRUE;
+    }
+
+    // Every top-level window of the session, the program's or not.
+    void AllWindows() {
+        std::string out = "[";
+        ::EnumWindows(OnAnyWindow, reinterpret_cast<LPARAM>(&out));
+        detail_ = "\"all\": " + out + "]";
+    }
+
+    static BOOL CALLBACK OnRectControl(HWND c, LPARAM p) {
+        auto& out = *reinterpret_cast<std::string*>(p);
+        if (!::IsWindowVisible(c)) return TRUE;
+        RECT r{};
+        ::GetWindowRect(c, &r);
+        if (out.size() > 1) out += ", ";
+        out += "{\"id\": " + std::to_string(::GetDlgCtrlID(c)) + ", \"class\": " + Json(ClassOf(c)) +
+               ", \"text\": " + Json(ControlText(c)) + ", \"rect\": " + Json(r) + "}";
+        return TRUE;
+    }
+
+    void Rects() {
+        std::string windows = "[";
+        for (HWND w : TopWindows()) {
+            RECT r{}, c{};
+            ::GetWindowRect(w, &r);
+            ::GetClientRect(w, &c);
+            POINT origin{0, 0};
+            ::ClientToScreen(w, &origin);
+            ::OffsetRect(&c, origin.x, origin.y);
+            LONG style = ::GetWindowLongW(w, GWL_STYLE);
+            if (windows.size() > 1) windows += ", ";
+            windows += "{\"title\": " + Json(TitleOf(w)) + ", \"rect\": " + Json(r) + ", \"client\": " + Json(c) +
+                       ", \"enabled\": " + (::IsWindowEnabled(w) ? "true" : "false") +
+                       ", \"menu\": " + (::GetMenu(w) ? "true" : "false") + ", \"style\": " + std::to_string(style) +
+                       "}";
+        }
+        windows += "]";
+        std::string controls = "[";
+        ::EnumChildWindows(current_, OnRectControl, reinterpret_cast<LPARAM>(&controls));
+        controls += "]";
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        ::GetMonitorInfoW(::MonitorFromWindow(current_, MONITOR_DEFAULTTOPRIMARY), &info);
+        detail_ = "\"monitor\": " + Json(info.rcMonitor) + ", \"menuBar\": " +
+                  std::to_string(::GetSystemMetrics(SM_CYMENU)) + ", \"windows\": " + windows +
+                  ", \"controls\": " + controls;
+    }
+
+    std::wstring Shot(const std::wstring& name) {
+        ::RedrawWindow(current_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+        ::Sleep(300);
+        RECT r{};
+        ::GetWindowRect(current_, &r);
+        int width = r.right - r.left, height = r.bottom - r.top;
+        HDC source = ::GetWindowDC(current_);
+        if (source == nullptr || width <= 0 || height <= 0) return L"the window cannot be read";
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 24;
+        void* bits = nullptr;
+        HDC memory = ::CreateCompatibleDC(source);
+        HBITMAP bitmap = ::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = ::SelectObject(memory, bitmap);
+        ::BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        ::SelectObject(memory, old);
+        ::ReleaseDC(current_, source);
+        DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
+        DWORD size = stride * static_cast<DWORD>(height);
+        BITMAPFILEHEADER file{};
+        file.bfType = 0x4D42;
+        file.bfOffBits = sizeof file + sizeof info.bmiHeader;
+        file.bfSize = file.bfOffBits + size;
+        ::CreateDirectoryW(setup_.shotsFolder.c_str(), nullptr);
+        std::wstring path = setup_.shotsFolder + L"\\" + name + L".bmp";
+        FILE* out = _wfopen(path.c_str(), L"wb");
+        bool written = out != nullptr;
+        if (out) {
+            std::fwrite(&file, sizeof file, 1, out);
+            std::fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+            std::fwrite(bits, 1, size, out);
+            std::fclose(out);
+        }
+        ::DeleteObject(bitmap);
+        ::DeleteDC(memory);
+        if (!written) return L"cannot write " + path;
+        detail_ = "\"file\": " + Json(path);
+        return {};
+    }
+
+    static BOOL CALLBACK OnTreeControl(HWND c, LPARAM p) {
+        auto& text = *reinterpret_cast<std::string*>(p);
+        if (!text.empty()) text += ", ";
+        text += "{\"id\": " + std::to_string(::GetDlgCtrlID(c)) + ", \"class\": " + Json(ClassOf(c)) +
+                ", \"text\": " + Json(ControlText(c)) + ", \"shown\": " + (::IsWindowVisible(c) ? "true" : "false") +
+                ", \"enabled\": " + (::IsWindowEnabled(c) ? "true" : "false") + "}";
+        return TRUE;
+    }
+
+    // The failure record: what was shown at that moment.
+    std::string Tree() const {
+        std::string out = "[";
+        for (HWND w : TopWindows()) {
+            RECT r{};
+            ::GetWindowRect(w, &r);
+            if (out.size() > 1) out += ", ";
+            out += "{\"title\": " + Json(TitleOf(w)) + ", \"class\": " + Json(ClassOf(w)) + ", \"rect\": " + Json(r) +
+                   ", \"enabled\": " + (::IsWindowEnabled(w) ? "true" : "false") + ", \"children\": [";
+            std::string children;
+            ::EnumChildWindows(w, OnTreeControl, reinterpret_cast<LPARAM>(&children));
+            out += children + "]}";
+        }
+        return out + "]";
+    }
+
+    int Fail(int number, const std::wstring& line, const std::wstring& error) {
+        holding_ = false;
+        ReleaseHeld();
+        Log("{\"line\": " + std::to_string(number) + ", \"command\": " + Json(line) + ", \"ok\": false, \"error\": " +
+            Json(error) + ", \"tree\": " + Tree() + "}\n");
+        std::fwprintf(stderr, L"hostrun: script line %d (%ls): %ls\n", number, line.c_str(), error.c_str());
+        return kDriveFailed;
+    }
+
+    void Log(const std::string& line) const {
+        FILE* out = _wfopen(setup_.logPath.c_str(), L"ab");
+        if (!out) return;
+        std::fwrite(line.data(), 1, line.size(), out);
+        std::fclose(out);
+    }
+
+    const DriveSetup& setup_;
+    HWND current_ = nullptr;
+    std::string detail_;
+    std::vector<WORD> held_;
+    bool holding_ = false;
+};
+
+}  // namespace
+
+int RunScript(const DriveSetup& setup) {
+    Driver driver(setup);
+    return driver.Run();
+}
+
+}  // namespace simhost
