@@ -17,3 +17,14 @@ qf_ensure_packages() {
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
+
+# The native sanitized build and its fuzz targets (tests/fuzz): clang with
+# its sanitizer and libFuzzer runtimes.
+QF_FUZZ_PACKAGES=(cmake make clang libclang-rt-dev googletest)
+
+qf_ensure_fuzz_packages() {
+  local saved=("${QF_PACKAGES[@]}")
+  QF_PACKAGES=("${QF_FUZZ_PACKAGES[@]}")
+  qf_ensure_packages
+  QF_PACKAGES=("${saved[@]}")
+}

@@ -2,9 +2,6 @@
 
 #include <array>
 
-#include "core/ResourceText.h"
-#include "res/TextIds.h"
-
 namespace qf {
 namespace {
 
@@ -19,11 +16,6 @@ constexpr std::array<DpiEntry, 8> kDpiTable{{
     {7, 288, L"288 (300%)"},
 }};
 
-std::vector<DpiChoice>& Choices() {
-    static std::vector<DpiChoice> choices;
-    return choices;
-}
-
 }  // namespace
 
 std::span<const DpiEntry> DpiTable() { return kDpiTable; }
@@ -32,17 +24,6 @@ int IsValidDpi(int value) {
     for (const DpiEntry& entry : kDpiTable)
         if (entry.value == value) return value;
     return 0;
-}
-
-const std::vector<DpiChoice>& DpiChoices() { return Choices(); }
-
-// Runs again when the language changes, so that "Use default" follows it.
-void BuildDpiChoiceList() {
-    std::vector<DpiChoice>& choices = Choices();
-    choices.clear();
-    for (const DpiEntry& entry : kDpiTable)
-        choices.push_back({entry.position, entry.value,
-                           entry.label ? std::wstring(entry.label) : ResourceText::Load(IDS_DPI_USE_DEFAULT).Wide()});
 }
 
 }  // namespace qf

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "process/ExitCodes.h"
+
 namespace qf {
 
 struct ProgramPaths {
@@ -14,15 +16,6 @@ struct ProgramPaths {
     std::wstring dismLogPath;        // <program folder>\DISM.log
     std::wstring logPath;            // <program folder>\QFWinPE.log
     std::wstring windowsFolder;      // %SystemRoot% expanded
-};
-
-// Exit codes of start-up; the operations add theirs.
-enum ExitCodes : int {
-    kExitSuccess = 0,
-    kExitRequiredFilesMissing = 2,
-    kExitWindowsTooOld = 3,
-    kExitRequiredFunctionMissing = 4,
-    kExitInvalidCommandLine = 9,
 };
 
 struct ProcessState {

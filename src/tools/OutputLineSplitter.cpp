@@ -1,23 +1,18 @@
 #include "tools/OutputLineSplitter.h"
 
-#include <windows.h>
-
 namespace qf {
-
-static_assert(kOutputOemCodePage == CP_OEMCP);
 
 std::wstring DecodeOutputLine(std::string_view bytes, unsigned codePage) {
     if (bytes.empty()) return {};
     // Nearly every line is ASCII, which reads the same in every OEM code page.
-    bool ascii = codePage != CP_UTF7;
+    bool ascii = codePage != kUtf7CodePage;
     for (size_t i = 0; ascii && i < bytes.size(); ++i) ascii = static_cast<unsigned char>(bytes[i]) < 0x80;
     if (ascii) {
         std::string_view kept = bytes.substr(0, kMaxOutputLineLength);
         return std::wstring(kept.begin(), kept.end());
     }
-    const int length = static_cast<int>(bytes.size());
-    int n = ::MultiByteToWideChar(codePage, 0, bytes.data(), length, nullptr, 0);
-    if (n <= 0) {
+    std::wstring text;
+    if (!ConvertFromCodePage(bytes, codePage, text)) {
         // A code page the system cannot convert: the bytes one by one, so
         // that ASCII text still reads.
         std::wstring widened;
@@ -25,8 +20,6 @@ std::wstring DecodeOutputLine(std::string_view bytes, unsigned codePage) {
         if (widened.size() > kMaxOutputLineLength) widened.resize(kMaxOutputLineLength);
         return widened;
     }
-    std::wstring text(static_cast<size_t>(n), L'\0');
-    ::MultiByteToWideChar(codePage, 0, bytes.data(), length, text.data(), n);
     if (text.size() > kMaxOutputLineLength) {
         text.resize(kMaxOutputLineLength);
         // Half a surrogate pair is no character.

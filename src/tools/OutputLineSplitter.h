@@ -41,4 +41,11 @@ private:
 // bytes in codePage as wide text, cut to kMaxOutputLineLength characters.
 std::wstring DecodeOutputLine(std::string_view bytes, unsigned codePage);
 
+// CP_UTF7, whose ASCII bytes do not all stand for themselves.
+inline constexpr unsigned kUtf7CodePage = 65000;
+// The system's conversion of a whole line (OutputLineDecode.cpp); false when
+// the code page cannot be converted. Kept apart so that the splitting and
+// cutting above build without Windows headers.
+bool ConvertFromCodePage(std::string_view bytes, unsigned codePage, std::wstring& text);
+
 }  // namespace qf

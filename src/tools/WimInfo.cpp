@@ -1,6 +1,7 @@
 #include "tools/WimInfo.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace qf {
 namespace {
@@ -73,10 +74,13 @@ void AddLanguages(std::wstring_view text, WimInfo& info) {
 int ReadDecimal(std::wstring_view text) {
     size_t i = 0;
     while (i < text.size() && (text[i] == L' ' || text[i] == L'\t')) ++i;
-    unsigned value = 0;
-    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i)
-        value = value * 10 + static_cast<unsigned>(text[i] - L'0');
-    return static_cast<int>(value);
+    int value = 0;
+    for (; i < text.size() && text[i] >= L'0' && text[i] <= L'9'; ++i) {
+        const int digit = text[i] - L'0';
+        // A damaged line never wraps into a small or negative number.
+        value = value > (INT_MAX - digit) / 10 ? INT_MAX : value * 10 + digit;
+    }
+    return value;
 }
 
 bool ParseWimInfoOutput(const std::vector<std::wstring>& lines, WimInfo& info) {

@@ -32,6 +32,7 @@ constexpr size_t kWimInfoBannerLines = 6;
 bool ParseWimInfoOutput(const std::vector<std::wstring>& lines, WimInfo& info);
 
 // A decimal number after optional blanks; non-digits end it (0 when none).
+// A number beyond the int range reads as INT_MAX.
 int ReadDecimal(std::wstring_view text);
 
 }  // namespace qf

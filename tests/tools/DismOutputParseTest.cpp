@@ -57,7 +57,7 @@ TEST(DismConsoleScreen, CapturedScreens) {
 
 TEST(DismConsoleScreen, PercentageOfBrokenBars) {
     struct Case {
-        const wchar_t* row;
+        std::wstring row;  // owned: a built row must outlive the table
         std::optional<int> percent;
     } cases[] = {
         {L"[  0.0%  ]", 0},
@@ -71,10 +71,10 @@ TEST(DismConsoleScreen, PercentageOfBrokenBars) {
         {L"[== 99999999999999999999 ==]", 100},   // and no overflow
         {L" [== 45.0%", std::nullopt},            // the row must begin with "["
         // The percentage is read within the first 70 characters only.
-        {(L"[" + std::wstring(70, L'=') + L"50.0%").c_str(), std::nullopt},
+        {L"[" + std::wstring(70, L'=') + L"50.0%", std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(c.row)));
+        SCOPED_TRACE(testing::PrintToString(c.row));
         EXPECT_EQ(ParseProgressPercent(c.row), c.percent);
     }
 }

@@ -1,0 +1,28 @@
+// The DPI choices with their labels: apart from the table because the
+// "Use default" label is a numbered text of the language library.
+#include "core/ResourceText.h"
+#include "process/DpiTable.h"
+#include "res/TextIds.h"
+
+namespace qf {
+namespace {
+
+std::vector<DpiChoice>& Choices() {
+    static std::vector<DpiChoice> choices;
+    return choices;
+}
+
+}  // namespace
+
+const std::vector<DpiChoice>& DpiChoices() { return Choices(); }
+
+// Runs again when the language changes, so that "Use default" follows it.
+void BuildDpiChoiceList() {
+    std::vector<DpiChoice>& choices = Choices();
+    choices.clear();
+    for (const DpiEntry& entry : DpiTable())
+        choices.push_back({entry.position, entry.value,
+                           entry.label ? std::wstring(entry.label) : ResourceText::Load(IDS_DPI_USE_DEFAULT).Wide()});
+}
+
+}  // namespace qf

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The native sanitized build: its unit tests and fuzz targets (tests/fuzz).
+#   fuzz.sh test                              build, run the unit tests, the kept
+#                                             findings and a short run of every target
+#   fuzz.sh run [SECONDS|--runs N] [TARGET...] fuzz each target (default 60 s), keep
+#                                             findings minimised in regressions/<target>/
+# The build goes to $QF_BUILD_ROOT/native; each target's corpus grows in
+# corpus/<target> there, from its seeds (targets.txt) and kept findings.
+set -euo pipefail
+FUZZ_DIR="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+QF_ROOT="${QF_ROOT:-$(cd "$FUZZ_DIR/../.." && pwd)}"
+QF_BUILD_ROOT="${QF_BUILD_ROOT:-${QF_BUILD_DIR:-$QF_ROOT/build}}"
+NATIVE="$QF_BUILD_ROOT/native"
+source "$QF_ROOT/simhost/setup.sh"
+
+native_build() {
+  qf_ensure_fuzz_packages
+  if [[ ! -f "$NATIVE/CMakeCache.txt" ]]; then
+    CXX=clang++ cmake -S "$FUZZ_DIR" -B "$NATIVE" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  fi
+  echo "== building native (sanitizers, fuzz targets)"
+  local jobs; jobs=$(nproc)
+  cmake --build "$NATIVE" -j "$jobs" -- -l "$jobs" --no-print-directory | grep -vE '^\[ *[0-9]+%\]' || true
+  [[ -x "$NATIVE/native_tests" ]] || { echo "fuzz: native build failed" >&2; exit 1; }
+}
+
+targets() { grep -E '^[a-z]' "$FUZZ_DIR/targets.txt" | awk '{print $1}'; }
+seeds_of() {
+  local t="$1" folder
+  for folder in $(awk -v t="$t" '$1 == t { for (i = 2; i <= NF; i++) print $i }' "$FUZZ_DIR/targets.txt"); do
+    echo "$QF_ROOT/$folder"
+  done
+}
+
+cmd_test() {
+  native_build
+  echo "== tests (native)"
+  ctest --test-dir "$NATIVE" --output-on-failure -j "$(nproc)"
+}
+
+# One target for a time or a number of runs; prints "executions coverage findings".
+fuzz_one() {
+  local t="$1" limit="$2" work="$NATIVE/corpus/$t" found="$NATIVE/findings/$t" log="$NATIVE/logs/$t.log"
+  local regressions="$FUZZ_DIR/regressions/$t"
+  mkdir -p "$work" "$found" "$regressions" "$(dirname "$log")"
+  rm -f "$found"/*
+  # shellcheck disable=SC2046
+  "$NATIVE/fuzz_$t" $limit -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    -artifact_prefix="$found/" "$work" "$regressions" $(seeds_of "$t") >"$log" 2>&1 || true
+  local executions coverage findings=0 artifact name
+  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  coverage=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
+  for artifact in "$found"/*; do
+    [[ -f "$artifact" ]] || continue
+    findings=$((findings + 1))
+    name="$(basename "$artifact")"
+    # The smallest input that still fails is what the regression keeps.
+    if ! "$NATIVE/fuzz_$t" -minimize_crash=1 -max_total_time=60 -timeout=10 \
+         -exact_artifact_path="$regressions/$name" "$artifact" >>"$log.min" 2>&1 ||
+       [[ ! -s "$regressions/$name" ]]; then
+      cp "$artifact" "$regressions/$name"
+    fi
+  done
+  echo "${executions:-0} ${coverage:-0} $findings"
+}
+
+cmd_run() {
+  local limit="-max_total_time=60" chosen=()
+  while [[ $# -gt 0 ]]; do
+    case "$1" in
+      --runs) limit="-runs=$2"; shift 2 ;;
+      [0-9]*) limit="-max_total_time=$1"; shift ;;
+      -*) echo "fuzz: unknown option $1" >&2; exit 2 ;;
+      *) chosen+=("$1"); shift ;;
+    esac
+  done
+  [[ ${#chosen[@]} -gt 0 ]] || mapfile -t chosen < <(targets)
+  local t
+  for t in "${chosen[@]}"; do
+    targets | grep -qx "$t" || { echo "fuzz: no target $t (targets: $(targets | tr '\n' ' '))" >&2; exit 2; }
+  done
+  native_build
+  echo "== fuzzing ${chosen[*]} (${limit#-})"
+  local results="$NATIVE/logs/results" pids=()
+  mkdir -p "$results"
+  # The targets run side by side, one process each.
+  for t in "${chosen[@]}"; do
+    fuzz_one "$t" "$limit" >"$results/$t" &
+    pids+=($!)
+  done
+  local pid
+  for pid in "${pids[@]}"; do wait "$pid" || true; done
+  local total=0 found=0 executions coverage findings
+  for t in "${chosen[@]}"; do
+    read -r executions coverage findings <"$results/$t"
+    printf '%-10s %12d executions, coverage %5d, %d findings\n' "$t" "$executions" "$coverage" "$findings"
+    [[ "$findings" -eq 0 ]] || echo "           kept in tests/fuzz/regressions/$t/; log $NATIVE/logs/$t.log"
+    total=$((total + executions))
+    found=$((found + findings))
+  done
+  echo "$total executions, $found findings"
+  [[ "$found" -eq 0 ]]
+}
+
+case "${1:-}" in
+  test) shift; cmd_test "$@" ;;
+  run) shift; cmd_run "$@" ;;
+  *) sed -n '2,6s/^# \{0,1\}//p' "$0"; exit 2 ;;
+esac

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""Writes the hand-made seeds of the fuzz targets into this folder (the
+captured tool output in tests/fixtures seeds the tool targets as it is).
+Run again after changing it; the files are kept in the source tree."""
+import os
+import struct
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def put(target, name, data):
+    os.makedirs(os.path.join(HERE, target), exist_ok=True)
+    with open(os.path.join(HERE, target, name), "wb") as f:
+        f.write(data.encode("utf-8") if isinstance(data, str) else data)
+
+
+def ini_input(file_bytes, flags, section="", key="", value="", entry=0):
+    """The ini target's input: file, trailer, trailer length (see targets/ini.cpp)."""
+    trailer = bytes([flags, entry]) + "\x01".join([section, key, value]).encode("utf-8", "surrogatepass")
+    return file_bytes + trailer + struct.pack("<H", len(trailer))
+
+
+SETTINGS = ("[General]\r\nLog=1\r\nLogLevel=2\r\nUseDismAPI=0\r\n\r\n"
+            "[Paths]\r\nPathCVW=C:\\Program Files (x86)\\Quillfen\\Corvane\r\n\r\n"
+            "[Options]\r\nScreenResolution=1024x768\r\nPauseBuild=0\r\nTimeZone=35\r\n"
+            "; the user's own note\r\nLanguagePack=de-DE\r\n")
+
+
+def ini_seeds():
+    utf8 = SETTINGS.encode()
+    put("ini", "utf8-replace", ini_input(utf8, 0, "Options", "PauseBuild", "1"))
+    put("ini", "utf8-new-key", ini_input(utf8, 0, "General", "DismControl", " 3 "))
+    put("ini", "utf8-new-section", ini_input(utf8, 0, "CVWWinRE", "CvwBackup", "1"))
+    put("ini", "bom-to-utf16", ini_input(b"\xEF\xBB\xBF" + utf8, 3, "Paths", "PathSource", "D:\\x"))
+    put("ini", "utf16", ini_input(b"\xFF\xFE" + SETTINGS.encode("utf-16-le"), 0, "Options", "TimeZone", "\u00dc"))
+    put("ini", "lf-only", ini_input(SETTINGS.replace("\r\n", "\n").encode(), 8, value="x", entry=3))
+    put("ini", "empty-file", ini_input(b"", 4, "Options", "BuildID", "A"))
+    # A blank first line before bytes that read as a signature.
+    put("ini", "blank-then-signature", ini_input(b"\r\n+/v8 [Options]\r\nA=1\r\n", 0, "Options", "A", "2"))
+    put("ini", "long-value", ini_input(utf8, 0, "Options", "RunScript", "v" * 2100 + "[General]"))
+    put("ini", "long-line", ini_input(b"[Options]\r\nK=" + b"w" * 3000 + b"\r\nL=1\r\n", 8, value="2", entry=1))
+    put("ini", "lone-surrogates", ini_input(utf8, 0, "Options", "InitScript", "a\ud800b\udc80c"))
+    put("ini", "not-utf8", ini_input(b"[Options]\r\nPath=C:\\\xDCber\r\n", 8, value="C:\\\u00dc", entry=0))
+
+
+def cmdline_seeds():
+    lines = {
+        "build": ["/build", "/qfwinre", "/md"],
+        "create-64": ["-create", "/64", "/um", "2"],
+        "build-cvw": ["/build", "/cvw:1", "/rebuild"],
+        "build-usage": ["/lang:de", "/build", "/?"],
+        "bootwim": ["/bootwim", "C:\\x\\boot.wim", "/force:30", "/run", "C:\\x\\go.cmd"],
+        "bootwim-reset": ["/bootwim", "/reset", "/quiet"],
+        "bootwim-bad-force": ["/bootwim", "/force:4", "/cvw:2"],
+        "usage": ["/?"],
+        "two-commands": ["/build", "/bootwim"],
+        "unknown": ["/lang", "de", "/nonsense"],
+        "wizard": [],
+    }
+    for name, args in lines.items():
+        put("cmdline", name, "\n".join(args))
+
+
+def imports_seeds():
+    put("imports", "legacy-script",
+        "@echo off\r\nset cvwpath=C:\\Program Files\\Quillfen\\Corvane\r\nset pausebuild=1\r\n"
+        "set timezone=35\r\nset screendpi=120\r\nset screenresolution=1024x768\r\n"
+        "set qfpath=%~dp0\r\nset inputlocale=ignored\r\n")
+    put("imports", "legacy-long", "set sourcepath=" + "x" * 2100 + "\r\n:: --------\r\n")
+    put("imports", "saved-settings",
+        "[Options]\r\nUseSavedSettings=1\r\n[startnet.cmd_Begin]\r\n;wpeinit\r\n;echo ready\r\n"
+        "not a line\r\n[startnet.cmd_End]\r\n;after\r\n")
+
+
+def listing_seed():
+    script = os.path.join(HERE, "..", "..", "bench", "make_listing.py")
+    out = os.path.join(HERE, "wiminfo", "listing")
+    subprocess.run([sys.executable, script, out, "400"], check=True)
+
+
+if __name__ == "__main__":
+    ini_seeds()
+    cmdline_seeds()
+    imports_seeds()
+    listing_seed()
