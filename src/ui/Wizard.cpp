@@ -14,6 +14,7 @@
 #include "process/GeneralSettings.h"
 #include "process/OptionalFunctions.h"
 #include "process/ProcessState.h"
+#include "process/SystemTools.h"
 #include "res/ResourceIds.h"
 #include "res/TextIds.h"
 #include "ui/SharedResources.h"
@@ -94,11 +95,10 @@ void ApplyPhase(int page, int phase) {
     ApplyCommands(CommandsFor(page, phase, CommandHostNow(), kLanded, Wizard().unattended));
 }
 
+// By its full path: a notepad.exe planted in the program folder would
+// otherwise run first, with the program's rights.
 std::wstring NotepadCommand(const std::wstring& file) {
-    // The full path: a notepad.exe in the program folder would otherwise
-    // run first, with the program's rights.
-    std::wstring notepad = Process().paths.windowsFolder + L"\\System32\\notepad.exe";
-    return FormatText(L"\"%s\" \"%s\"", notepad.c_str(), file.c_str());
+    return SystemToolCommandLine(SystemToolPath(L"notepad.exe"), FormatText(L"\"%s\"", file.c_str()));
 }
 
 void EditSettingsFile(HWND owner) {
