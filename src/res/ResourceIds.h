@@ -78,3 +78,9 @@
 #define IDC_ABOUT_LINE        1201
 #define IDC_ABOUT_LINK        1202
 #define IDC_RUN_AND_WAIT_TEXT 1210
+
+// WIM details.
+#define IDD_WIM_DETAILS       155
+#define IDC_WIMD_GROUP        1160
+#define IDC_WIMD_DETAILS      1161   // list view: item, value
+#define IDC_WIMD_PROGRAMS     1162   // list view: program, version

@@ -285,3 +285,57 @@
 #define IDS_ARCH_TEXT_X64                   2061  // "x64"
 #define IDS_ARCH_TEXT_X86                   2062  // "x86"
 #define IDS_ARCH_TEXT_UNKNOWN               2063  // "(unknown)"
+
+// CVW modes (2300-2599)
+#define IDS_CVW_FMT_WARN_UP_TO_DATE         2300  // "%s is up to date. ..." with the mode's name
+#define IDS_CVW_BOOTWIM_NAME                2301  // "CVW BootWIM"
+#define IDS_CVW_WINRE_NAME                  2302  // "CVW WinRE"
+#define IDS_CVW_FMT_ERR_SAVE_DATA           2303  // "... %s data file" with 2301 or 2302
+
+// WIM details (3400-3599)
+#define IDS_WIMD_MODE_BOOTWIM               3400
+#define IDS_WIMD_MODE_WINRE_SEARCH          3401
+#define IDS_WIMD_MODE_WINRE_SOURCE          3402
+#define IDS_WIMD_MODE_INSTALLED_WINRE       3403
+#define IDS_WIMD_FMT_LOG                    3404  // "WIM details: %s" with the path
+#define IDS_WIMD_FMT_LOG_MODE               3405  // "WIM details (%s): %s" mode name, path
+#define IDS_WIMD_WARN_DISM_INIT             3406
+#define IDS_WIMD_WARN_VERSION               3407
+#define IDS_WIMD_TYPE_WINRE_WIM             3408  // "WinRE [WIM]"
+#define IDS_WIMD_TYPE_WINPE_WIM             3409
+#define IDS_WIMD_FMT_SERVICE_PACK           3410  // "build %d, level %d"
+#define IDS_WIMD_ARCH_UNKNOWN               3411  // "(unknown)"
+#define IDS_WIMD_LISTING_UNSUPPORTED        3412
+#define IDS_WIMD_FMT_WIM_VERSION            3413  // "WIM %d.%d.%d, %s, %s"
+#define IDS_WIMD_FMT_WARN_PROGRAMS          3414  // "(%d,0x%X)" result, dism.exe exit code
+#define IDS_WIMD_TYPE_QFWINRE               3415
+#define IDS_WIMD_TYPE_QFWINPE               3416
+#define IDS_WIMD_TYPE_WINRE                 3417
+#define IDS_WIMD_TYPE_WINPE                 3418
+#define IDS_WIMD_PROGRAM_VERSIONS           3419  // "Quillfen Program Versions"
+#define IDS_WIMD_ARCHITECTURE               3420
+#define IDS_WIMD_VERSION                    3421
+#define IDS_WIMD_SERVICE_PACK               3422
+#define IDS_WIMD_FOUND_UNKNOWN_VERSION      3423
+#define IDS_WIMD_NOT_FOUND                  3424
+#define IDS_WIMD_TITLE                      3425  // "WIM Details"
+#define IDS_WIMD_FMT_TITLE_MODE             3426  // "WIM Details - %s" with the mode's name
+#define IDS_WIMD_COLUMN_ITEM                3427
+#define IDS_WIMD_COLUMN_VALUE               3428
+#define IDS_WIMD_COLUMN_PROGRAM             3429
+#define IDS_WIMD_COLUMN_VERSION             3430
+#define IDS_WIMD_WARN_UNKNOWN_MODE          3431
+#define IDS_WIMD_ERROR                      3432  // "Error" (a row label)
+#define IDS_WIMD_UNKNOWN_MODE               3433
+#define IDS_WIMD_ROW_FILE                   3434
+#define IDS_WIMD_ROW_PATH                   3435
+#define IDS_WIMD_ROW_TYPE                   3436
+#define IDS_WIMD_CVW_BOOTWIM_SUFFIX         3437  // " (CVW BootWIM)", after the type
+#define IDS_WIMD_PROGRAM_CORVANE            3438
+#define IDS_WIMD_PROGRAM_OSTRANE            3439
+#define IDS_WIMD_PROGRAM_BRINDLE            3440
+#define IDS_WIMD_PROGRAM_COPPICE            3441
+#define IDS_WIMD_PROGRAM_VARNUM             3442
+#define IDS_WIMD_PROGRAM_QFLAUNCHER         3443
+#define IDS_WIMD_NOT_SUPPORTED              3444  // "(not supported)", beside 3411
+#define IDS_WIMD_FMT_WARN_PATH_TOO_LONG     3445  // "(%d characters)"

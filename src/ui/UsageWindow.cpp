@@ -60,20 +60,19 @@ INT_PTR CALLBACK UsageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-// The dialog from the language library when it has one, else the program's.
-HMODULE DialogModule() {
+}  // namespace
+
+HMODULE DialogModule(int dialogId) {
     HMODULE text = ResourceText::TextModule();
-    if (text != nullptr && ::FindResourceW(text, MAKEINTRESOURCEW(IDD_USAGE), RT_DIALOG) != nullptr) return text;
+    if (text != nullptr && ::FindResourceW(text, MAKEINTRESOURCEW(dialogId), RT_DIALOG) != nullptr) return text;
     return ResourceText::ProgramModule();
 }
-
-}  // namespace
 
 std::string UsageTextUtf8(int number) { return ResourceText::Load(static_cast<UINT>(number)).Utf8(); }
 
 bool ShowUsage(const std::string& richText) {
     UsageState state{&richText, true};
-    HWND dialog = ::CreateDialogParamW(DialogModule(), MAKEINTRESOURCEW(IDD_USAGE), nullptr, UsageProc,
+    HWND dialog = ::CreateDialogParamW(DialogModule(IDD_USAGE), MAKEINTRESOURCEW(IDD_USAGE), nullptr, UsageProc,
                                        reinterpret_cast<LPARAM>(&state));
     if (dialog == nullptr) return false;
     ::ShowWindow(dialog, SW_SHOW);

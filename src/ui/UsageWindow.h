@@ -1,11 +1,17 @@
 // The usage window: the command-line usage as formatted text in a modeless
 // dialog with its own message loop.
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 #include "app/UsageText.h"
 
 namespace qf {
+
+// The module that holds a dialog template: the language library when it
+// has the dialog, else the program.
+HMODULE DialogModule(int dialogId);
 
 // A numbered text of the current language as UTF-8.
 std::string UsageTextUtf8(int number);
