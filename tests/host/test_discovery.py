@@ -125,6 +125,12 @@ class Discovery(unittest.TestCase):
         self.assertEqual(p["corvane"], "C:\\Tools\\Corvane", p)
         self.assertEqual(p["corvane.valid"], "1")
 
+    def test_a_record_ending_in_a_backslash_gives_the_folder_without_it(self):
+        self.install_programs("--folder", "corvane=C:\\Tools\\Corvane", "--record", "corvane=C:\\Tools\\Corvane\\",
+                              "--ostrane", "none", "--varnum", "none")
+        p = self.probe("programs")
+        self.assertEqual((p["corvane"], p["corvane.valid"]), ("C:\\Tools\\Corvane", "1"), p)
+
     # Deployment kits
 
     def test_adk_beside_an_older_adk_found_through_kits_root_10(self):
@@ -193,6 +199,13 @@ class Discovery(unittest.TestCase):
         self.install_kit("adk10-19041", "--folder", "C:\\Program Files\\Windows AIK", "--no-record")
         p = self.probe("kit", "C:\\Program Files\\Windows AIK")
         self.assertEqual((p["found"], p["kind"], p["name"]), ("1", "2", "Windows 10 ADK (10.0.19041)"), p)
+
+    def test_aik_without_its_record_in_its_default_folder(self):
+        # Below the 64-bit Program Files, which the 32-bit program's
+        # %ProgramFiles% does not name.
+        self.install_kit("aik7", "--no-record")
+        p = self.probe("kit")
+        self.assertEqual((p["found"], p["kind"], p["kitFolder"]), ("1", "1", "C:\\Program Files\\Windows AIK"), p)
 
 
 

@@ -176,12 +176,18 @@ class InstalledWinREGerman(InstalledWinRE):
         s = self.store()
         s.set(bcdstore.WINRE, "description", "Wiederherstellung f\u00fcr J\u00fcrgen")
         s.save(self.store_path)
-        r = self.host.run("/enum", "all", exe="C:\\windows\\system32\\bcdedit.exe")
+        r = self.host.run("/enum", "all", exe="C:\\windows\\sysnative\\bcdedit.exe")  # the launcher is 32-bit
         self.assertIn("Windows-Startladeprogramm", r.output)
         self.assertIn("Bezeichner              {current}", r.output)
         self.assertNotIn("identifier", r.output)
-        v, _ = probe.run(self.host, "bcdid", "f\u00fcr J\u00fcrgen")
-        self.assertEqual(v["identifier"], bcdstore.WINRE)
+        # A description beyond ASCII comes back in the OEM code page. (The
+        # argument needs a locale that Linux has, or Wine garbles it.)
+        out = os.path.join(self.host.drive_c, "simhost", "probe.txt")
+        r = self.host.run("C:\\simhost\\probe.txt", "bcdid", "f\u00fcr J\u00fcrgen", exe="C:\\simhost\\hostprobe.exe",
+                          locale="C.UTF-8")
+        self.assertEqual(r.code, 0, r)
+        with open(out, encoding="utf-8") as f:
+            self.assertIn("identifier=" + bcdstore.WINRE + "\n", f.read())
 
 
 if __name__ == "__main__":
