@@ -69,6 +69,15 @@ qf_host_dism() {
   rm -f "$c/simhost/dism/x86/bridge.sh" "$c/simhost/dism/x64/bridge.sh"
 }
 
+# Windows 7 has DISM 6.1 and no DISM programming interface in its system folders.
+qf_host_dism_windows7() {
+  local c="$1"
+  rm -f "$c/windows/system32/dism.exe" "$c/windows/system32/dismapi.dll" \
+        "$c/windows/syswow64/dism.exe" "$c/windows/syswow64/dismapi.dll"
+  cp "$c/simhost/dism/x64/v6.1/dism.exe" "$c/windows/system32/"
+  cp "$c/simhost/dism/x86/v6.1/dism.exe" "$c/windows/syswow64/"
+}
+
 # A copy of the template. The system folders' DLLs (over 1 GB of Wine's
 # builtins) are hard links to the template's: nothing of a host writes them,
 # and a host costs ~100 MB instead of ~1.3 GB. Everything else is a real copy.
@@ -121,6 +130,7 @@ qf_host_new() {
   for p in Dispo64 QFLauncher64; do cp "$c/simhost/standins/x64/$p.exe" "$pf/"; done
   cp "$b32/simhost-bin/hostrun.exe" "$c/simhost/"
   qf_host_dism "$c" "$b32" "$b64"
+  [[ "${windows%%-*}" != 7 ]] || qf_host_dism_windows7 "$c"
   qf_host_desktop_tools "$c" "$b32" "$b64"
   # A variant identity (10-1809) has the boot set-up of its family (10).
   qf_host_winre "$dir" "${windows%%-*}" "${4:-active}" || return 1
@@ -179,11 +189,31 @@ qf_host_winre() {
   cp "$QF_BUILD_ROOT/x86_64/simhost-bin/bcdedit.exe" "$c/windows/system32/" || return 1
   python3 "$QF_ROOT/simhost/bcdedit/bcdstore.py" seed "$c/simhost/bcdstore.ini" "$windows" --winre "$mode" || return 1
   wim=$(python3 "$QF_ROOT/simhost/fixtures/wimfixtures.py" "$QF_BUILD_ROOT" --host-winre "$windows") || return 1
+  local target=""
   case "$mode" in
-    active|ntdevice) mkdir -p "$c/Recovery/WindowsRE"; cp "$wim" "$c/Recovery/WindowsRE/Winre.wim" ;;
-    disabled) mkdir -p "$c/windows/system32/Recovery"; cp "$wim" "$c/windows/system32/Recovery/Winre.wim" ;;
+    active|ntdevice) target="$c/Recovery/WindowsRE/Winre.wim" ;;
+    disabled) target="$c/windows/system32/Recovery/Winre.wim" ;;
   esac
+  if [[ -n "$target" ]]; then
+    mkdir -p "$(dirname "$target")"; cp "$wim" "$target"
+    [[ "${QF_WINRE_IMAGE:-}" != large ]] || qf_large_winre "$target" || return 1
+  fi
   echo "WINRE=$mode" >> "$dir/.qfhost"
+}
+
+# QF_WINRE_IMAGE=large (host new --winre-image large): 32 MiB of random data
+# added to the installed WinRE and the image stored uncompressed, so that a
+# copy of it takes many 1 MiB chunks (the fixture's 115 KB are one).
+qf_large_winre() {
+  local wim="$1" data="$QF_BUILD_ROOT/fixtures/large-winre.bin"
+  if [[ ! -f "$data" ]]; then
+    mkdir -p "$(dirname "$data")"
+    head -c 33554432 /dev/urandom > "$data.$$" && mv "$data.$$" "$data" || return 1
+  fi
+  wimlib-imagex update "$wim" 1 --command="add '$data' /Windows/System32/Recovery/large.bin" >/dev/null &&
+    wimlib-imagex optimize "$wim" --recompress --compress=none >/dev/null || {
+      echo "qf: cannot enlarge the installed WinRE $wim" >&2; return 1; }
+  echo "WINRE_IMAGE=large" >> "${wim%%/drive_c/*}/.qfhost"
 }
 
 # A persistent server makes each program start take ~0.1 s instead of ~2.7 s.

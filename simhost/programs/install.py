@@ -13,6 +13,9 @@ record with "Inno Setup: App Path" in the 32-bit registry view.
   --coppice REL|none         Ignis in the Varnum folder's win\\)
   --varnum REL|none
   --ignis REL|none
+  --qflauncher REL|none   QFLauncher.exe and QFLauncher64.exe in the program folder C:\\QFWinPE
+  --mbr REL|none            (the host's own are 1.9.3.0, below the builder's minimum), and
+                            the MBR reset tool mbr.exe and mbr64.exe there
   --omit NAME             leave out a file, e.g. corvanew64.exe or coppice\\setupx64.exe (repeatable)
   --folder PROG=WINPATH   install PROG (corvane, ostrane, varnum) into another folder
   --record PROG=WINPATH   write PROG's uninstall record pointing at WINPATH (a stale record)
@@ -46,7 +49,8 @@ ROWS = {
 }
 
 DEFAULTS = {"corvane": "3.62", "ostrane": "2.51", "brindle": "1.80", "coppice": "1.20", "varnum": "1.52",
-            "ignis": "2.0.7"}
+            "ignis": "2.0.7", "qflauncher": "1.31", "mbr": "1.10"}
+PROGRAM_FOLDER = "C:\\QFWinPE"  # the builder's own folder
 
 # component -> [(folder-relative path, build tree, built file name)]
 BUILT = {
@@ -63,6 +67,8 @@ BUILT = {
                 ("coppice\\setup.exe", "x86", "setup.exe"), ("coppice\\setupx64.exe", "x64", "setupx64.exe")],
     "varnum": [("win\\varnumw.exe", "x86", "varnumw.exe"), ("win\\varnumw64.exe", "x64", "varnumw64.exe")],
     "ignis": [("win\\ignis.exe", "x86", "ignis.exe"), ("win\\ignis64.exe", "x64", "ignis64.exe")],
+    "qflauncher": [("QFLauncher.exe", "x86", "QFLauncher.exe"), ("QFLauncher64.exe", "x64", "QFLauncher64.exe")],
+    "mbr": [("mbr.exe", "x86", "mbr.exe"), ("mbr64.exe", "x64", "mbr64.exe")],
 }
 
 
@@ -97,7 +103,7 @@ DATA = {
 }
 
 PROGRAM_OF = {"corvane": "corvane", "ostrane": "ostrane", "brindle": "ostrane", "coppice": "ostrane",
-              "varnum": "varnum", "ignis": "varnum"}
+              "varnum": "varnum", "ignis": "varnum", "qflauncher": "builder", "mbr": "builder"}
 NAMES = {"corvane": "Corvane", "ostrane": "Ostrane", "varnum": "Varnum Deployment Suite"}
 
 
@@ -155,19 +161,21 @@ def main(argv):
     # Brindle, Coppice and Ignis follow their program unless chosen.
     for c in DEFAULTS:
         if chosen[c] is None:
-            chosen[c] = "none" if chosen[PROGRAM_OF[c]] == "none" else DEFAULTS[c]
+            follows = PROGRAM_OF[c] in chosen and chosen[PROGRAM_OF[c]] == "none"
+            chosen[c] = "none" if follows else DEFAULTS[c]
     for c, rel in chosen.items():
         if rel != "none" and rel not in known.get(c, []):
             sys.exit("install: no %s release %s (made: %s)" % (c, rel, ", ".join(known.get(c, [])) or "none"))
     # A program's folder exists when the program itself is installed.
     for part, program in PROGRAM_OF.items():
-        if part != program and chosen[part] != "none" and chosen[program] == "none":
+        if part != program and program in chosen and chosen[part] != "none" and chosen[program] == "none":
             sys.exit("install: %s needs %s" % (part, program))
 
     rows = {"corvane": 2 if a.suite else 1, "ostrane": 4 if a.suite else 3,
             "varnum": 7 if a.suite else (6 if a.varnum_package == "pro" else 5)}
     folders = {p: PROGRAM_FILES + "\\" + ROWS[rows[p]][0] for p in NAMES}
     folders.update(pairs(a.folder, "--folder"))
+    folders["builder"] = PROGRAM_FOLDER
     records = pairs(a.record, "--record")
     omit = {o.lower() for o in a.omit}
 

@@ -34,12 +34,17 @@ void ShowError(const std::wstring& text) {
     ::MessageBoxW(nullptr, text.c_str(), Text(IDS_PROGRAM_NAME).c_str(), MB_OK | MB_ICONERROR);
 }
 
-void SetUpPaths() {
+// programFolder empty: the folder of the program's own file.
+void SetUpPaths(const std::wstring& programFolder) {
     ProgramPaths& p = Process().paths;
-    wchar_t module[520];
-    DWORD length = ::GetModuleFileNameW(nullptr, module, 520);
-    if (length >= 520) length = 519;
-    p.programFolder = FolderOfFile(std::wstring_view(module, length));
+    if (programFolder.empty()) {
+        wchar_t module[520];
+        DWORD length = ::GetModuleFileNameW(nullptr, module, 520);
+        if (length >= 520) length = 519;
+        p.programFolder = FolderOfFile(std::wstring_view(module, length));
+    } else {
+        p.programFolder = programFolder;
+    }
     p.settingsPath = FormatText(L"%s\\QFWinPE.ini", p.programFolder.c_str());
     wchar_t current[MAX_PATH * 2];
     DWORD currentLength = ::GetCurrentDirectoryW(MAX_PATH * 2, current);
@@ -99,13 +104,9 @@ void StaticSetup() {
     CreateBuildConfigs();
 }
 
-int RunProgram(HINSTANCE, int) {
-    ProcessState& process = Process();
-    ResourceText::SelectAtStartup();
-    LoadBuildConfigTexts();
-    process.centringMonitor = ::MonitorFromWindow(::GetForegroundWindow(), MONITOR_DEFAULTTONEAREST);
-    SetUpPaths();
-    LoadGeneralSettings(process.paths.settingsPath);
+int PrepareProcess(const std::wstring& programFolder) {
+    SetUpPaths(programFolder);
+    LoadGeneralSettings(Process().paths.settingsPath);
     OpenLog();
 
     BuildLog::LogLine(std::wstring(75, L'-'));
@@ -133,12 +134,22 @@ int RunProgram(HINSTANCE, int) {
         ShowError(error);
         return kExitRequiredFunctionMissing;
     }
+    Process().paths.windowsFolder = ExpandSystemRoot();
+    BuildTimeZoneList();
+    return kExitSuccess;
+}
+
+int RunProgram(HINSTANCE, int) {
+    ProcessState& process = Process();
+    ResourceText::SelectAtStartup();
+    LoadBuildConfigTexts();
+    process.centringMonitor = ::MonitorFromWindow(::GetForegroundWindow(), MONITOR_DEFAULTTONEAREST);
+    if (int failed = PrepareProcess({}); failed != kExitSuccess) return failed;
+    const HostInfo& host = Host();
 
     LoadRichEdit(SystemLibraryAccess(), Optional());
     ComputeScaleFactors(process.scaleX, process.scaleY);
     CreateCaptionFonts(IsWindowsVistaOrLater(host), process.scaleX);
-    process.paths.windowsFolder = ExpandSystemRoot();
-    BuildTimeZoneList();
     if (IsWindows7OrLater(host)) CreateMenuCheckBitmaps();
     bool comInitialised = SUCCEEDED(::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
     InstallMessageHook();

@@ -1,0 +1,165 @@
+// A small program of the integration tests, run inside a simulated host in
+// place of the wizard page that runs the requirements check: it prepares the
+// process for the program folder C:\QFWinPE as start-up does, sets the
+// project, runs the check on the wizard worker and records every note the
+// check posts, one JSON line each.
+//
+//   builddriver.exe OUTFILE --project qfwinre|qfwinpe --type N --arch x86|amd64
+//                   [--unattended] [--cancel-on-text TEXT] [--cancel-on-stage N]
+//
+// A note line: {"kind":K,"text":"...","position":P,"range":R,"overall":O,"code":C};
+// the last line holds what the check left in the build configuration
+// ({"config":true,"buildType":N,...}).
+// --cancel-on-text cancels at the first note whose text contains TEXT,
+// --cancel-on-stage at the first progress note of that stage code. The exit
+// code is the process exit code the check leaves (set only when unattended).
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "app/SettingsPreparation.h"
+#include "app/Startup.h"
+#include "build/BuildConfig.h"
+#include "core/BackgroundWorker.h"
+#include "core/ProgressNote.h"
+#include "core/WorkerSlots.h"
+#include "modes/RequirementsCheck.h"
+#include "process/GeneralSettings.h"
+#include "process/ProcessState.h"
+
+using namespace qf;
+
+namespace {
+
+// Before wWinMain, as the program's own static set-up.
+struct StaticSetupRunner {
+    StaticSetupRunner() { StaticSetup(); }
+} staticSetup;
+
+struct Driver {
+    FILE* out = nullptr;
+    std::wstring cancelText;
+    int cancelStage = -1;
+    bool cancelled = false;
+    bool finished = false;
+};
+Driver driver;
+
+std::string Json(const std::wstring& text) {
+    std::string out = "\"";
+    for (wchar_t c : text) {
+        if (c == L'"' || c == L'\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c > 0x7E) {
+            char buffer[8];
+            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(c));
+            out += buffer;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void Record(const ProgressNote& note) {
+    std::string line = "{\"kind\":" + std::to_string(note.kind) + ",\"text\":" + Json(note.text) +
+                       ",\"position\":" + std::to_string(note.position) + ",\"range\":" + std::to_string(note.range) +
+                       ",\"overall\":" + std::to_string(note.overall) + ",\"code\":" + std::to_string(note.code) +
+                       "}\n";
+    std::fputs(line.c_str(), driver.out);
+    std::fflush(driver.out);
+}
+
+bool Matches(const ProgressNote& note) {
+    if (!driver.cancelText.empty() && note.text.find(driver.cancelText) != std::wstring::npos) return true;
+    return driver.cancelStage >= 0 && note.kind == kNoteProgress && note.code == driver.cancelStage;
+}
+
+LRESULT CALLBACK NoteWindow(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message != kNoteMessage) return ::DefWindowProcW(window, message, wparam, lparam);
+    std::unique_ptr<ProgressNote> note = TakeNote(wparam);
+    Record(*note);
+    if (!driver.cancelled && Matches(*note)) {
+        driver.cancelled = true;
+        Workers().wizard.State().RequestCancel();
+    }
+    if (note->kind == kNoteFinished) {
+        driver.finished = true;
+        ::PostQuitMessage(0);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
+    int argc = 0;
+    wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
+    if (argv == nullptr || argc < 2) return 2;
+    int project = kProjectQFWinRE, buildType = kBuildBootMedia, architecture = kArchAmd64;
+    bool unattended = false;
+    for (int i = 2; i < argc; ++i) {
+        std::wstring a = argv[i];
+        std::wstring value = i + 1 < argc ? argv[i + 1] : L"";
+        if (a == L"--unattended") {
+            unattended = true;
+            continue;
+        }
+        ++i;
+        if (a == L"--project") project = value == L"qfwinpe" ? kProjectQFWinPE : kProjectQFWinRE;
+        else if (a == L"--type") buildType = _wtoi(value.c_str());
+        else if (a == L"--arch") architecture = value == L"x86" ? kArchX86 : kArchAmd64;
+        else if (a == L"--cancel-on-text") driver.cancelText = value;
+        else if (a == L"--cancel-on-stage") driver.cancelStage = _wtoi(value.c_str());
+        else return 2;
+    }
+    driver.out = _wfopen(argv[1], L"wb");
+    if (driver.out == nullptr) return 3;
+
+    if (int failed = PrepareProcess(L"C:\\QFWinPE"); failed != kExitSuccess) return failed;
+    PrepareSettingsFile(Process().paths);
+    // After the settings load, which turns a CVW build type into boot media.
+    BuildConfig& config = PrimaryBuildConfig();
+    config.projectType = project;
+    config.buildType = buildType;
+    config.architecture = architecture;
+    config.unattended = unattended;
+    if (unattended) General().ignoreWarnings = true;  // as the unattended build turns it on
+    NewBuildGuid(config);
+
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = NoteWindow;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = L"QFBuildDriverNotes";
+    ::RegisterClassW(&windowClass);
+    HWND window = ::CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                    instance, nullptr);
+    if (window == nullptr) return 4;
+    BackgroundWorker& worker = Workers().wizard;
+    worker.Bind(window);
+    if (!worker.Start(RequirementsCheckWorker)) return 5;
+
+    MSG message;
+    while (!driver.finished && ::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+    worker.Stop();
+    // What the check left in the build configuration, as the last line.
+    auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
+    std::string facts = "{\"config\":true,\"buildType\":" + std::to_string(config.buildType) +
+                        ",\"bootFileSupport\":" + flag(config.bootFileSupport) +
+                        ",\"qfWinPEBootFile\":" + flag(config.qfWinPEBootFile) +
+                        ",\"corvaneVersionUsable\":" + flag(config.corvaneVersionUsable) +
+                        ",\"qfLauncherUsable\":" + flag(config.qfLauncherUsable) +
+                        ",\"backupPresent\":" + flag(config.backupPresent) +
+                        ",\"winreFolder\":" + Json(config.winreFolder) +
+                        ",\"winreLocationText\":" + Json(config.winreLocationText) +
+                        ",\"dismFolder\":" + Json(config.dismFolder) +
+                        ",\"buildSourceText\":" + Json(config.buildSourceText) +
+                        ",\"exitCode\":" + std::to_string(Process().exitCode) + "}\n";
+    std::fputs(facts.c_str(), driver.out);
+    std::fclose(driver.out);
+    return Process().exitCode;
+}
