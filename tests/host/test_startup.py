@@ -2,9 +2,11 @@
 check, exit codes, the log lines, the message boxes and the language."""
 import os
 import shutil
+import subprocess
+import time
 import unittest
 
-from simhost import HostTestCase
+from simhost import QF, HostTestCase
 
 REQUIRED = ["Dispo.exe", "Dispo64.exe", "pressel.cfg", "pressel.exe", "startnet.cmd", "QFLauncher.exe",
             "QFLauncher64.exe", "QFLauncher.ini", "flashboot", "VOLBOOT.F32", "Win8_ReCustomization.xml",
@@ -102,6 +104,60 @@ class LogFiles(HostTestCase):
         data = self.host.log_bytes()
         self.assertTrue(data.startswith(b"\xef\xbb\xbfold line\r\n"), data[:40])
         self.assertEqual(data.count(b"\xef\xbb\xbf"), 1)
+
+    def without_winpe_jpg(self):
+        """Start-up with a missing file logs about ten lines and ends by itself (exit code 2)."""
+        os.rename(self.host.path("winpe.jpg"), self.host.path("winpe.jpg.away"))
+        self.addCleanup(os.rename, self.host.path("winpe.jpg.away"), self.host.path("winpe.jpg"))
+
+    def runs_in_log(self):
+        return self.host.log_texts().count("Initializing")
+
+    def test_a_log_in_an_encoding_that_cannot_be_converted_is_kept_aside(self):
+        self.without_winpe_jpg()
+        old_path = self.host.path("QFWinPE.log.old")
+        self.addCleanup(lambda: os.path.exists(old_path) and os.remove(old_path))
+        for old in ("\ufeffold line\r\n".encode("utf-16-be"), "\ufeffold line\r\n".encode("utf-32-le")):
+            self.host.write_bytes(b"an older one", "QFWinPE.log.old")
+            self.host.write_bytes(old, "QFWinPE.log")
+            r = self.host.run()
+            self.assertEqual(r.code, 2, r)
+            self.assertEqual(self.host.read_bytes("QFWinPE.log.old"), old)
+            data = self.host.log_bytes()
+            self.assertTrue(data.startswith(b"\xef\xbb\xbf"), data[:40])
+            self.assertEqual(data.count(b"\xef\xbb\xbf"), 1)
+            self.assertEqual(self.host.log_texts()[:3], ["-" * 75, "QFWinPE/RE Builder v1.32", "Initializing"])
+
+    def test_a_log_held_by_another_program_does_not_stall_start_up(self):
+        self.without_winpe_jpg()
+
+        def timed_run():
+            started = time.monotonic()
+            r = self.host.run()
+            self.assertEqual(r.code, 2, r)
+            return time.monotonic() - started
+
+        free = timed_run()
+        self.assertGreaterEqual(len(self.host.log_lines()), 8)
+        self.assertEqual(self.runs_in_log(), 1)
+        # cmd keeps its output redirection (opened for writing) while ping runs:
+        # the log is held without write sharing for about five seconds.
+        holder = subprocess.Popen(
+            [QF, "run", "--host", self.host.dir, "--exe", "C:\\windows\\system32\\cmd.exe", "--", "/c",
+             "C:\\windows\\system32\\ping.exe", "-n", "6", "127.0.0.1", ">>", "C:\\QFWinPE\\QFWinPE.log"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(holder.wait, 60)
+        deadline = time.monotonic() + 20
+        while "ping.exe" not in subprocess.run(["ps", "-eo", "args"], stdout=subprocess.PIPE, text=True).stdout:
+            self.assertLess(time.monotonic(), deadline, "the holder did not start")
+            time.sleep(0.05)
+        held = timed_run()
+        self.assertEqual(self.runs_in_log(), 1, "nothing is written while the log is held")
+        # Each line used to wait half a second for the file; now only the first waits, briefly.
+        self.assertLess(held, 2 * free + 1.0, (held, free))
+        holder.wait(60)
+        timed_run()
+        self.assertEqual(self.runs_in_log(), 2, "the log is written again once it is free")
 
     def test_dism_log_is_deleted_at_start_by_default(self):
         self.host.write_bytes(b"old dism log", "DISM.log")
