@@ -4,6 +4,7 @@
 #                                             findings and a short run of every target
 #   fuzz.sh run [SECONDS|--runs N] [TARGET...] fuzz each target (default 60 s), keep
 #                                             findings minimised in regressions/<target>/
+# QF_FUZZ_WORKERS sets the processes per target (default: cores / targets).
 # The build goes to $QF_BUILD_ROOT/native; each target's corpus grows in
 # corpus/<target> there, from its seeds (targets.txt) and kept findings.
 set -euo pipefail
@@ -38,30 +39,39 @@ cmd_test() {
   ctest --test-dir "$NATIVE" --output-on-failure -j "$(nproc)"
 }
 
-# One target for a time or a number of runs; prints "executions coverage findings".
+# One target for a time or a number of runs, in $2 processes that share its
+# corpus; prints "executions coverage findings".
 fuzz_one() {
-  local t="$1" limit="$2" work="$NATIVE/corpus/$t" found="$NATIVE/findings/$t" log="$NATIVE/logs/$t.log"
-  local regressions="$FUZZ_DIR/regressions/$t"
-  mkdir -p "$work" "$found" "$regressions" "$(dirname "$log")"
-  rm -f "$found"/*
-  # shellcheck disable=SC2046
-  "$NATIVE/fuzz_$t" $limit -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-    -artifact_prefix="$found/" "$work" "$regressions" $(seeds_of "$t") >"$log" 2>&1 || true
-  local executions coverage findings=0 artifact name
-  executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
-  coverage=$(grep -oE 'cov: [0-9]+' "$log" | tail -1 | awk '{print $2}')
+  local t="$1" workers="$2" limit="$3" work="$NATIVE/corpus/$t" found="$NATIVE/findings/$t"
+  local regressions="$FUZZ_DIR/regressions/$t" logs="$NATIVE/logs" w pids=()
+  mkdir -p "$work" "$found" "$regressions" "$logs"
+  rm -f "$found"/* "$logs/$t".*.log
+  for ((w = 1; w <= workers; w++)); do
+    # shellcheck disable=SC2046
+    "$NATIVE/fuzz_$t" $limit -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+      -artifact_prefix="$found/" "$work" "$regressions" $(seeds_of "$t") >"$logs/$t.$w.log" 2>&1 &
+    pids+=($!)
+  done
+  for w in "${pids[@]}"; do wait "$w" || true; done
+  local executions=0 coverage=0 findings=0 n artifact name
+  for ((w = 1; w <= workers; w++)); do
+    n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$t.$w.log" | tail -1)
+    executions=$((executions + ${n:-0}))
+    n=$(grep -oE 'cov: [0-9]+' "$logs/$t.$w.log" | tail -1 | awk '{print $2}')
+    [[ ${n:-0} -le $coverage ]] || coverage=$n
+  done
   for artifact in "$found"/*; do
     [[ -f "$artifact" ]] || continue
     findings=$((findings + 1))
     name="$(basename "$artifact")"
     # The smallest input that still fails is what the regression keeps.
     if ! "$NATIVE/fuzz_$t" -minimize_crash=1 -max_total_time=60 -timeout=10 \
-         -exact_artifact_path="$regressions/$name" "$artifact" >>"$log.min" 2>&1 ||
+         -exact_artifact_path="$regressions/$name" "$artifact" >>"$logs/$t.minimize.log" 2>&1 ||
        [[ ! -s "$regressions/$name" ]]; then
       cp "$artifact" "$regressions/$name"
     fi
   done
-  echo "${executions:-0} ${coverage:-0} $findings"
+  echo "$executions $coverage $findings"
 }
 
 cmd_run() {
@@ -80,12 +90,14 @@ cmd_run() {
     targets | grep -qx "$t" || { echo "fuzz: no target $t (targets: $(targets | tr '\n' ' '))" >&2; exit 2; }
   done
   native_build
-  echo "== fuzzing ${chosen[*]} (${limit#-})"
   local results="$NATIVE/logs/results" pids=()
   mkdir -p "$results"
-  # The targets run side by side, one process each.
+  # The targets run side by side, sharing the machine's cores.
+  local workers="${QF_FUZZ_WORKERS:-$(($(nproc) / ${#chosen[@]}))}"
+  [[ "$workers" -ge 1 ]] || workers=1
+  echo "== fuzzing ${chosen[*]} (${limit#-}, $workers processes each)"
   for t in "${chosen[@]}"; do
-    fuzz_one "$t" "$limit" >"$results/$t" &
+    fuzz_one "$t" "$workers" "$limit" >"$results/$t" &
     pids+=($!)
   done
   local pid
@@ -94,7 +106,7 @@ cmd_run() {
   for t in "${chosen[@]}"; do
     read -r executions coverage findings <"$results/$t"
     printf '%-10s %12d executions, coverage %5d, %d findings\n' "$t" "$executions" "$coverage" "$findings"
-    [[ "$findings" -eq 0 ]] || echo "           kept in tests/fuzz/regressions/$t/; log $NATIVE/logs/$t.log"
+    [[ "$findings" -eq 0 ]] || echo "           kept in tests/fuzz/regressions/$t/; logs $NATIVE/logs/$t.*.log"
     total=$((total + executions))
     found=$((found + findings))
   done
@@ -105,5 +117,5 @@ cmd_run() {
 case "${1:-}" in
   test) shift; cmd_test "$@" ;;
   run) shift; cmd_run "$@" ;;
-  *) sed -n '2,6s/^# \{0,1\}//p' "$0"; exit 2 ;;
+  *) sed -n '2,/^set -e/{/^#/s/^# \{0,1\}//p}' "$0"; exit 2 ;;
 esac

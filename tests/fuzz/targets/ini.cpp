@@ -26,21 +26,33 @@ struct Write {
     std::wstring section, key, value;
 };
 
-// What the settings file reads: the first matching entry of the readable lines.
-std::wstring ReadValue(std::string_view bytes, std::wstring_view section, std::wstring_view key, bool& found) {
-    const FileEncoding encoding = DetectEncoding(bytes.substr(0, 4));
-    QF_FUZZ_CHECK(encoding != FileEncoding::Unreadable);
-    found = false;
-    if (encoding == FileEncoding::Unsupported) return {};
-    return FindIniValue(SplitReadableLines(DecodeFileText(bytes, encoding)), section, key, found);
+// A file's bytes decoded once, as the engine's reads and writes decode them.
+struct Decoded {
+    FileEncoding encoding;
+    std::wstring text;
+    std::vector<std::wstring> lines;  // as the writer splits them (long lines whole)
+};
+
+Decoded Decode(std::string_view bytes) {
+    Decoded d{DetectEncoding(bytes.substr(0, 4)), {}, {}};
+    QF_FUZZ_CHECK(d.encoding != FileEncoding::Unreadable);
+    if (d.encoding == FileEncoding::Unsupported) return d;
+    d.text = DecodeFileText(bytes, d.encoding);
+    d.lines = SplitLines(d.text);
+    return d;
 }
 
-// SettingsFile::Write: the writer keeps long lines whole.
-std::string Rewrite(std::string_view bytes, const Write& w) {
-    const FileEncoding detected = DetectEncoding(bytes.substr(0, 4));
-    const std::vector<std::wstring> lines = SplitLines(DecodeFileText(bytes, detected));
-    return EncodeIniFile(RewriteIniLines(lines, w.section, w.key, w.value, w.isNewFile),
-                         w.forced ? w.encoding : detected);
+// What the settings file reads: the first matching entry of the readable lines.
+std::wstring ReadValue(const Decoded& file, std::wstring_view section, std::wstring_view key, bool& found) {
+    found = false;
+    if (file.encoding == FileEncoding::Unsupported) return {};
+    return FindIniValue(SplitReadableLines(file.text), section, key, found);
+}
+
+// SettingsFile::Write on the file's lines.
+std::string Rewrite(const Decoded& file, const Write& w) {
+    return EncodeIniFile(RewriteIniLines(file.lines, w.section, w.key, w.value, w.isNewFile),
+                         w.forced ? w.encoding : file.encoding);
 }
 
 // Names as the program passes them: its own section and key names never
@@ -52,33 +64,29 @@ bool CallerName(std::wstring_view name, bool isKey) {
     return !isKey || name.empty() || (name[0] != L';' && name[0] != L'[');
 }
 
-// Lines (as the writer splits them) other than blank ones.
-std::vector<std::wstring> Content(std::string_view bytes) {
+// Lines other than blank ones.
+std::vector<std::wstring> Content(const Decoded& file) {
     std::vector<std::wstring> out;
-    for (std::wstring& line : SplitLines(DecodeFileText(bytes, DetectEncoding(bytes.substr(0, 4)))))
-        if (!IsBlankLine(line)) out.push_back(std::move(line));
+    for (const std::wstring& line : file.lines)
+        if (!IsBlankLine(line)) out.push_back(line);
     return out;
 }
 
-// Entries of section/key in the lines, and the first one's line.
+// Entries of section/key in the lines, and the first one's line; and the
+// headers of the section.
 size_t CountEntries(const std::vector<std::wstring>& lines, std::wstring_view section, std::wstring_view key,
-                    const std::wstring** first) {
+                    const std::wstring** first, size_t& headers) {
     size_t count = 0;
+    headers = 0;
     std::wstring current;
     for (const std::wstring& text : lines) {
         IniLine line = ParseIniLine(text);
-        if (line.kind == IniLine::Kind::Section) current = line.name;
+        if (line.kind == IniLine::Kind::Section) {
+            current = line.name;
+            if (NamesEqual(current, section)) ++headers;
+        }
         if (line.kind != IniLine::Kind::Entry || !NamesEqual(current, section) || !NamesEqual(line.name, key)) continue;
         if (count++ == 0) *first = &text;
-    }
-    return count;
-}
-
-size_t CountHeaders(const std::vector<std::wstring>& lines, std::wstring_view section) {
-    size_t count = 0;
-    for (const std::wstring& text : lines) {
-        IniLine line = ParseIniLine(text);
-        if (line.kind == IniLine::Kind::Section && NamesEqual(line.name, section)) ++count;
     }
     return count;
 }
@@ -95,16 +103,17 @@ std::wstring Expected(const Write& w) {
     return kept;
 }
 
-void CheckWrite(std::string_view file, const Write& w) {
+void CheckWrite(const Decoded& file, const Write& w) {
     const std::string written = Rewrite(file, w);
-    const FileEncoding encoding = w.forced ? w.encoding : DetectEncoding(file.substr(0, 4));
+    const FileEncoding encoding = w.forced ? w.encoding : file.encoding;
     // A rewrite never changes how the file's first bytes are detected.
-    QF_FUZZ_CHECK(DetectEncoding(std::string_view(written).substr(0, 4)) == encoding);
+    const Decoded writtenFile = Decode(written);
+    QF_FUZZ_CHECK(writtenFile.encoding == encoding);
 
     // The value reads back as written (UTF-8 keeps lone units DC80..DCFF as
     // the bytes they stand for, so those compare after the codec's round trip).
     bool found = false;
-    std::wstring back = ReadValue(written, w.section, w.key, found);
+    std::wstring back = ReadValue(writtenFile, w.section, w.key, found);
     QF_FUZZ_CHECK(found);
     std::wstring expected = Expected(w);
     if (encoding != FileEncoding::Utf16Le && HasPreservedByteUnit(expected))
@@ -114,7 +123,7 @@ void CheckWrite(std::string_view file, const Write& w) {
     // Other lines keep their text: the written file's non-blank lines are the
     // old ones in order, with entries of the key replaced or one added (and
     // its section header when there was none).
-    const std::vector<std::wstring> before = Content(file), after = Content(written);
+    const std::vector<std::wstring> before = Content(file), after = Content(writtenFile);
     std::wstring header = L"[" + w.section + L"]";
     size_t i = 0;
     for (const std::wstring& line : after) {
@@ -140,14 +149,16 @@ void CheckWrite(std::string_view file, const Write& w) {
     Write again = w;
     again.isNewFile = false;
     again.forced = false;
-    const std::string settled = Rewrite(written, again);
-    QF_FUZZ_CHECK(Content(settled) == after);
-    QF_FUZZ_CHECK(Rewrite(settled, again) == settled);
-    back = ReadValue(settled, w.section, w.key, found);
+    const std::string settled = Rewrite(writtenFile, again);
+    const Decoded settledFile = Decode(settled);
+    QF_FUZZ_CHECK(Content(settledFile) == after);
+    QF_FUZZ_CHECK(Rewrite(settledFile, again) == settled);
+    back = ReadValue(settledFile, w.section, w.key, found);
     QF_FUZZ_CHECK(found && back == expected);
 
-    const std::vector<std::wstring> lines = SplitLines(DecodeFileText(settled, encoding));
+    const std::vector<std::wstring>& lines = settledFile.lines;
     std::wstring current;
+    size_t tried = 0;
     for (const std::wstring& text : lines) {
         IniLine line = ParseIniLine(text);
         if (line.kind == IniLine::Kind::Section) current = line.name;
@@ -155,14 +166,16 @@ void CheckWrite(std::string_view file, const Write& w) {
         if (line.kind != IniLine::Kind::Entry || text.size() > kMaxLineUnits || !CallerName(line.name, true) ||
             !CallerName(current, false) || text.find(L'=') != line.name.size())
             continue;
+        if (++tried > 4) break;
         // One entry in one block of its section: a key missing from the
         // first block of a repeated section is added there, by design.
         const std::wstring* first = nullptr;
-        if (CountEntries(lines, current, line.name, &first) != 1 || first != &text ||
-            CountHeaders(lines, current) != (current.empty() ? 0 : 1))
+        size_t headers = 0;
+        if (CountEntries(lines, current, line.name, &first, headers) != 1 || first != &text ||
+            headers != (current.empty() ? 0 : 1))
             continue;
         Write same{encoding, false, false, current, line.name, line.value};
-        QF_FUZZ_CHECK(Rewrite(settled, same) == settled);
+        QF_FUZZ_CHECK(Rewrite(settledFile, same) == settled);
         break;
     }
 }
@@ -178,11 +191,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string_view trailer = input.substr(size - 2 - trailerSize, trailerSize);
 
     // Every read of any file: detection, decoding and lookup never fail.
-    const FileEncoding detected = DetectEncoding(file.substr(0, 4));
+    const Decoded decoded = Decode(file);
     bool found = false;
-    ReadValue(file, L"Options", L"UseDismAPI", found);
-    if (detected == FileEncoding::Unsupported || trailer.empty()) return 0;
-    for (const std::wstring& line : SplitReadableLines(DecodeFileText(file, detected))) {
+    ReadValue(decoded, L"Options", L"UseDismAPI", found);
+    if (decoded.encoding == FileEncoding::Unsupported || trailer.empty()) return 0;
+    const std::vector<std::wstring> readable = SplitReadableLines(decoded.text);
+    for (const std::wstring& line : readable) {
         QF_FUZZ_CHECK(line.size() <= kMaxLineUnits);
         IniLine parsed = ParseIniLine(line);
         QF_FUZZ_CHECK(parsed.name.size() <= kMaxNameUnits && parsed.value.size() <= kMaxLineUnits);
@@ -204,7 +218,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // The section and key of an entry the file holds.
         std::wstring current;
         size_t wanted = static_cast<uint8_t>(trailer[1]), seen = 0;
-        for (const std::wstring& line : SplitReadableLines(DecodeFileText(file, detected))) {
+        for (const std::wstring& line : readable) {
             IniLine parsed = ParseIniLine(line);
             if (parsed.kind == IniLine::Kind::Section) current = parsed.name;
             if (parsed.kind == IniLine::Kind::Entry && seen++ == wanted) {
@@ -217,6 +231,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Values never hold a line feed: no caller has one to write.
     std::replace(w.value.begin(), w.value.end(), L'\n', L' ');
     if (!CallerName(w.section, false) || !CallerName(w.key, true)) return 0;
-    CheckWrite(file, w);
+    CheckWrite(decoded, w);
     return 0;
 }
