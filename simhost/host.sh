@@ -78,6 +78,25 @@ qf_host_dism_windows7() {
   cp "$c/simhost/dism/x86/v6.1/dism.exe" "$c/windows/syswow64/"
 }
 
+# qf_host_dism_version DIR 6.1|6.2|6.3|10.0: that stand-in DISM in System32
+# and SysWOW64 (6.1 has no programming interface), for the tools that always
+# take the system's own.
+qf_host_dism_version() {
+  local c="$1/drive_c" sub
+  case "$2" in 10.0) sub="" ;; 6.1|6.2|6.3) sub="/v$2" ;;
+    *) echo "qf: the DISM version must be 6.1, 6.2, 6.3 or 10.0" >&2; return 2 ;; esac
+  [[ -f "$1/.qfhost" ]] || { echo "qf: $1 is not a simulated host" >&2; return 2; }
+  # rm first: a file of the system folders may be a link shared with the template.
+  rm -f "$c/windows/system32/dism.exe" "$c/windows/system32/dismapi.dll" \
+        "$c/windows/syswow64/dism.exe" "$c/windows/syswow64/dismapi.dll"
+  local arch folder
+  for arch in x64:system32 x86:syswow64; do
+    folder="$c/simhost/dism/${arch%%:*}$sub"
+    cp "$folder/dism.exe" "$c/windows/${arch#*:}/" || return 1
+    [[ ! -f "$folder/dismapi.dll" ]] || cp "$folder/dismapi.dll" "$c/windows/${arch#*:}/" || return 1
+  done
+}
+
 # A copy of the template. The system folders' DLLs (over 1 GB of Wine's
 # builtins) are hard links to the template's: nothing of a host writes them,
 # and a host costs ~100 MB instead of ~1.3 GB. Everything else is a real copy.
