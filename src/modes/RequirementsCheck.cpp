@@ -19,6 +19,7 @@
 #include "discovery/KitReport.h"
 #include "discovery/SiblingPrograms.h"
 #include "modes/CvwSettings.h"
+#include "modes/RebuildTest.h"
 #include "modes/RequirementsRules.h"
 #include "process/GeneralSettings.h"
 #include "process/ProcessState.h"
@@ -28,6 +29,7 @@
 #include "tools/DismSession.h"
 #include "tools/WimQueries.h"
 #include "tools/WimVersion.h"
+#include "winre/WimDetails.h"
 
 namespace qf {
 namespace {
@@ -106,7 +108,14 @@ private:
     }
 
     // Step 2, the wizard's CVW modes: whether the mode needs a rebuild at all.
-    void CheckCvwRebuild() {}
+    void CheckCvwRebuild() {
+        if (!IsCvwBuild()) return;
+        Show(IDS_CVW_CHECKING_REBUILD);
+        const bool bootWim = config_.buildType == kBuildCvwBootWim;
+        if (bootWim ? NeedsRebuildBootWIM(false) : NeedsRebuildWinRE(false)) return;
+        WarningNote(FormatText(Text(IDS_CVW_FMT_WARN_UP_TO_DATE).c_str(),
+                               Text(bootWim ? IDS_CVW_BOOTWIM_NAME : IDS_CVW_WINRE_NAME).c_str()));
+    }
 
     // Step 3, unattended CVW modes: a backup restored in place of the build.
     // True when the check has ended with its finished note.
@@ -444,6 +453,17 @@ private:
     // suitability for this Windows; on success the details and the build
     // source text go into the build configuration. False: not usable.
     bool CheckSelectedWim(bool& withWarnings) {
+        withWarnings = false;
+        WimDetails& details = SelectedWimDetails();
+        ReadWimDetails(kWimDetailsWinRESource, details, false, false, config_.selectedWim);
+        if (!SelectedWimSuitable(details, withWarnings)) return false;
+        config_.buildSourceText =
+            details.typeText + L" (" + details.versionText + L", " + details.architectureText + L")";
+        return true;
+    }
+
+    // The suitability check of a selected WinRE image; until it exists every image passes.
+    bool SelectedWimSuitable(const WimDetails&, bool& withWarnings) {
         withWarnings = false;
         return true;
     }

@@ -291,6 +291,7 @@
 #define IDS_CVW_BOOTWIM_NAME                2301  // "CVW BootWIM"
 #define IDS_CVW_WINRE_NAME                  2302  // "CVW WinRE"
 #define IDS_CVW_FMT_ERR_SAVE_DATA           2303  // "... %s data file" with 2301 or 2302
+#define IDS_CVW_CHECKING_REBUILD            2304
 
 // WIM details (3400-3599)
 #define IDS_WIMD_MODE_BOOTWIM               3400

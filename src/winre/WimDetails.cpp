@@ -36,6 +36,11 @@ private:
 
 std::wstring WimText(unsigned number) { return ResourceText::Load(number).Wide(); }
 
+WimDetails& SelectedWimDetails() {
+    static WimDetails details;
+    return details;
+}
+
 void ReadWimDetails(int mode, WimDetails& details, bool infoOnly, bool waitCursor, const std::wstring& path) {
     details.Clear();
     details.notYetRead = false;

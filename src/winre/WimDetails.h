@@ -104,6 +104,10 @@ struct WimDetailsColumns {
 };
 WimDetailsColumns WimDetailsColumnWidths(int listWidth, int scrollBarWidth);
 
+// Process-wide: the selected WinRE source's details, read by the
+// requirements check for the suitability check and the build.
+WimDetails& SelectedWimDetails();
+
 // The program's numbered texts in the current language.
 std::wstring WimText(unsigned number);
 

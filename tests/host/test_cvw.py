@@ -2,6 +2,7 @@
 Windows whose builds write a data store), through the host probe: the
 store's round trip and refusals, and the rebuild tests of CVW BootWIM and
 CVW WinRE on a built fixture image with a store written beside it."""
+import json
 import os
 import shutil
 import subprocess
@@ -31,6 +32,7 @@ class CvwTest(HostTestCase):
         probe.install(cls.host)
         subprocess.run([QF, "host", "install-programs", cls.host.dir], check=True, stdout=subprocess.DEVNULL)
         cls.built = os.path.join(wimfixtures.ensure(probe.BUILD), "built-qfwinre-x64.wim")
+        shutil.copy(os.path.join(probe.TEST_BIN, "builddriver.exe"), os.path.join(cls.host.drive_c, "simhost"))
 
     def linux(self, windows_path):
         return os.path.join(self.host.drive_c, *windows_path[3:].split("\\"))
@@ -155,6 +157,40 @@ class CvwTest(HostTestCase):
         self.assertEqual(self.rebuild("winre", "backup"), ("0", "none"))
         self.settings()  # no backup folder held any more in a fresh process
         self.assertEqual(self.rebuild("winre", "backup"), ("1", "wim-missing"))
+
+    def check(self, build_type):
+        """The requirements check in the wizard: (its notes, the build configuration it left)."""
+        out = os.path.join(self.host.drive_c, "simhost", "notes.json")
+        if os.path.exists(out):
+            os.remove(out)
+        self.host.run("C:\\simhost\\notes.json", "--project", "qfwinre", "--type", str(build_type), "--arch", "amd64",
+                      exe="C:\\simhost\\builddriver.exe")
+        with open(out, encoding="utf-8") as f:
+            lines = [json.loads(line) for line in f if line.strip()]
+        return lines[:-1], lines[-1]
+
+    def test_requirements_check_asks_the_rebuild_test_and_reads_the_selected_wim(self):
+        up_to_date = "CVW BootWIM is up to date. A rebuild is not required."
+        self.put_wim(BOOT_WIM)
+        self.write_store(BOOT_STORE, BOOT_WIM)
+        notes, _ = self.check(4)
+        texts = [n["text"] for n in notes if n["kind"] == 0]
+        self.assertIn("Checking if rebuild is required", texts)
+        self.assertIn(up_to_date, [n["text"] for n in notes if n["kind"] == 0 and n["code"] == 1])
+        self.assertEqual(notes[-1]["code"], 3, notes[-1])  # done, with warnings
+        notes, _ = self.check(2)  # not a CVW mode: no test
+        self.assertNotIn("Checking if rebuild is required", [n["text"] for n in notes])
+        os.remove(self.linux(BOOT_STORE))
+        notes, _ = self.check(4)
+        self.assertNotIn(up_to_date, [n["text"] for n in notes])
+
+        self.host.write_bytes(("[Options]\r\nWinRESource=1\r\n[Paths]\r\nWinRESourceWIM=%s\r\n" % BOOT_WIM).encode(),
+                              "QFWinPE.ini")
+        notes, config = self.check(2)
+        self.assertIn(notes[-1]["code"], (0, 3), notes)
+        # DISM 6.1 lists nothing: the type keeps "[WIM]".
+        self.assertEqual(config["buildSourceText"], "WinRE [WIM] (10.0.19041, x64)")
+        self.assertIn("WIM details (WinRE Source): " + BOOT_WIM, self.host.log_texts())
 
 
 if __name__ == "__main__":
