@@ -20,6 +20,9 @@ struct LogState {
     // Set when a line was dropped because another process holds the log;
     // later lines then try once each until one is written.
     std::atomic<bool> held{false};
+    // Threads of this program that have the log open for their append: a
+    // busy file while one has is a collision among our own lines, not a hold.
+    std::atomic<int> ownWriters{0};
     std::atomic<unsigned long> openAttempts{0};
     std::atomic<unsigned long> droppedLines{0};
 };
@@ -35,23 +38,32 @@ LogTime Now() {
     return LogTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wMilliseconds};
 }
 
-// Short collisions between the program's own threads last a millisecond or
-// two; a log that another process holds must not stall every line (Sleep(1)
-// lasts ~15.6 ms at Windows' default timer resolution).
+// A log that another process holds must not stall every line: about 20 ms
+// of retries (Sleep(1) lasts ~15.6 ms at Windows' default timer resolution).
 constexpr DWORD kRetryMilliseconds = 20;
+// Our own writers hold the file for one write each; waiting for them is
+// bounded only so that nothing can hang on the log.
+constexpr DWORD kOwnWritersMilliseconds = 2000;
 
 // One append of whole lines; a new (empty) file first gets the signature.
 void AppendLines(const std::vector<std::wstring>& lines) {
     LogState& state = State();
     const std::wstring& path = state.path;
     if (path.empty()) return;
+    std::string text;
+    for (const std::wstring& line : lines) {
+        text += WideToUtf8(WithCrLfBreaks(line));
+        text += "\r\n";
+    }
     // The append holds the file for writing alone (others may read), so
     // that two threads never write at the same moment; Wine does not make
     // appends through separate handles atomic. A writer that finds the file
-    // busy tries again shortly.
+    // busy tries again shortly: as long as one of our threads is writing, or
+    // for kRetryMilliseconds when none is (another process holds the file;
+    // once only when a line was dropped for that already).
     UniqueHandle file;
-    const bool wasHeld = state.held.load();
-    const DWORD start = ::GetTickCount();
+    const DWORD first = ::GetTickCount();
+    DWORD start = first;
     bool busy = false;
     for (;;) {
         ++state.openAttempts;
@@ -60,24 +72,29 @@ void AppendLines(const std::vector<std::wstring>& lines) {
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) break;
         busy = ::GetLastError() == ERROR_SHARING_VIOLATION;
-        if (!busy || wasHeld || ::GetTickCount() - start >= kRetryMilliseconds) break;
+        if (!busy) break;
+        const DWORD now = ::GetTickCount();
+        if (state.ownWriters.load() > 0) {
+            start = now;
+            if (now - first >= kOwnWritersMilliseconds) break;
+        } else if (state.held.load() || now - start >= kRetryMilliseconds) {
+            break;
+        }
         ::Sleep(1);
     }
     if (!file) {  // the line is lost; logging never fails an operation
-        if (busy) state.held = true;
+        if (busy && state.ownWriters.load() == 0) state.held = true;
         ++state.droppedLines;
         return;
     }
+    ++state.ownWriters;
     state.held = false;
-    std::string bytes;
     LARGE_INTEGER size{};
-    if (::GetFileSizeEx(file.Get(), &size) && size.QuadPart == 0) bytes = "\xEF\xBB\xBF";
-    for (const std::wstring& line : lines) {
-        bytes += WideToUtf8(WithCrLfBreaks(line));
-        bytes += "\r\n";
-    }
+    if (::GetFileSizeEx(file.Get(), &size) && size.QuadPart == 0) text.insert(0, "\xEF\xBB\xBF");
     DWORD wrote = 0;
-    ::WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr);
+    ::WriteFile(file.Get(), text.data(), static_cast<DWORD>(text.size()), &wrote, nullptr);
+    file.Reset();
+    --state.ownWriters;
 }
 
 // Before the first line: an older log in another encoding is converted to

@@ -38,9 +38,10 @@ public:
 
     static LogWriteCounts WriteCounts();
 
-    // A busy log is retried for about 20 ms; after a line was dropped that
-    // way, each later line is tried once until one is written again. Line
-    // breaks in text are written as CR LF.
+    // A log that another process holds is retried for about 20 ms; after a
+    // line was dropped that way, each later line is tried once until one is
+    // written again. A collision with another thread of the program waits
+    // for it. Line breaks in text are written as CR LF.
     static void LogLine(const std::wstring& text, int level = 1, bool detail = false);
     static void LogText(UINT textNumber, bool detail = false);
     static void LogFormat(const wchar_t* format, int level, ...);
