@@ -22,7 +22,8 @@ class RequiredFiles(HostTestCase):
     def test_all_present_reaches_the_wizard_path(self):
         r = self.host.run()
         self.assertEqual(r.code, 0, r)
-        self.assertEqual(r.dialogs, [])
+        # The wizard opens (the launcher cancels it); no message box comes first.
+        self.assertEqual([(d["title"], d.get("wizard")) for d in r.dialogs], [("QFWinPE/RE Builder", True)])
         texts = self.host.log_texts()
         self.assertEqual(texts[0], "-" * 75)
         self.assertEqual(texts[1:3], ["QFWinPE/RE Builder v1.32", "Initializing"])
