@@ -5,11 +5,11 @@
 # qf_host_dpi DIR DPI: the screen's logical inch, read by each program start.
 qf_host_dpi() {
   ( qf_wine_env "$1"
-    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$2" /f >/dev/null 2>&1
-    wineserver -w 2>/dev/null || true )
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$2" /f >/dev/null 2>&1 )
 }
 
-# qf_ui DIR DPI SHOTS SCRIPT ARGS... ; DPI and SHOTS may be empty. Exits
+# qf_ui DIR DPI SHOTS SCRIPT ARGS... ; DPI and SHOTS may be empty; QF_UI_EXE
+# names another program of the host to drive. Exits
 # with hostrun's code: the program's exit code, or 122 for a failed step.
 # The steps are in DIR's C:\simhost\uidrive.log.
 qf_ui() {
@@ -25,7 +25,7 @@ qf_ui() {
     local status=0
     ( qf_wine_env "$dir"
       exec wine 'C:\simhost\hostrun.exe' --script 'C:\simhost\ui-script.txt' --timeout "${QF_RUN_TIMEOUT:-600}" \
-        -- 'C:\QFWinPE\QFWinPE.exe' "$@" ) || status=$?
+        -- "${QF_UI_EXE:-C:\QFWinPE\QFWinPE.exe}" "$@" ) || status=$?
     return $status
   fi
   # Shots need a real display: a copy of the host draws on Xvfb.
@@ -50,7 +50,7 @@ qf_ui() {
   ( qf_wine_env "$copy"
     export DISPLAY=":$display"
     exec wine 'C:\simhost\hostrun.exe' --script 'C:\simhost\ui-script.txt' --timeout "${QF_RUN_TIMEOUT:-600}" \
-      -- 'C:\QFWinPE\QFWinPE.exe' "$@" ) || status=$?
+      -- "${QF_UI_EXE:-C:\QFWinPE\QFWinPE.exe}" "$@" ) || status=$?
   ( qf_wine_env "$copy"; wineserver -k >/dev/null 2>&1 || true )
   kill "$xvfb" 2>/dev/null || true
   wait "$xvfb" 2>/dev/null || true

@@ -447,6 +447,12 @@ private:
                 if (!Combo(t[i], false)) return L"unknown key " + t[i];
             return {};
         }
+        if (verb == L"command") {
+            // As a click on the menu item does; Wine's menus ignore their
+            // keys while Shift or Ctrl is held.
+            ::PostMessageW(current_, WM_COMMAND, MAKEWPARAM(_wtoi(arg(1).c_str()), 0), 0);
+            return {};
+        }
         if (verb == L"rects") {
             Rects();
             return {};

@@ -4,13 +4,16 @@
 // its children run in a job that is killed when this launcher ends, so no
 // test waits on a leftover process. With --close-dialogs the program's other
 // dialogs are recorded too (title and the text of each control, by id) and
-// closed as the user would with Escape. With --script the launcher plays the
+// closed as the user would with Escape. Without either, the wizard is
+// recorded ("wizard": true, its page) and cancelled. With --script the launcher plays the
 // user from a script instead (UiDriver.h): message boxes are then answered
 // by the script alone, and one it did not expect fails the run (exit 122).
 //
 //   hostrun.exe [--dialogs FILE] [--answer default|none] [--close-dialogs] [--timeout SECONDS]
 //               [--script FILE [--log FILE] [--shots FOLDER]] -- PROGRAM ARGS...
 #include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
 
 #include <cstdio>
 #include <set>
@@ -131,9 +134,24 @@ BOOL CALLBACK OnWindow(HWND window, LPARAM param) {
     wchar_t className[64];
     if (!::GetClassNameW(window, className, 64) || std::wstring(className) != L"#32770") return TRUE;
     HWND text = ::GetDlgItem(window, 0xFFFF);  // the text of a message box
-    if (text == nullptr && !watch.closeDialogs) return TRUE;
     DWORD pid = 0;
     ::GetWindowThreadProcessId(window, &pid);
+    if (text == nullptr && !watch.closeDialogs) {
+        // The wizard, when nothing drives it: recorded with its first page
+        // and cancelled, as a user who only wanted the program to start would.
+        DWORD_PTR page = 0;
+        if (!::SendMessageTimeoutW(window, PSM_GETCURRENTPAGEHWND, 0, 0, SMTO_ABORTIFHUNG, 2000, &page) || page == 0 ||
+            !InJob(watch, pid))
+            return TRUE;
+        watch.handled.insert(window);
+        DWORD_PTR index = 0, id = 0;
+        ::SendMessageTimeoutW(window, PSM_HWNDTOINDEX, page, 0, SMTO_ABORTIFHUNG, 2000, &index);
+        ::SendMessageTimeoutW(window, PSM_INDEXTOID, index, 0, SMTO_ABORTIFHUNG, 2000, &id);
+        Record(watch, "{\"title\": " + JsonString(WindowText(window)) + ", \"wizard\": true, \"page\": " +
+                          std::to_string(id) + "}\n");
+        ::PostMessageW(window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+        return TRUE;
+    }
     if (!InJob(watch, pid)) return TRUE;
     watch.handled.insert(window);
     if (text == nullptr) {

@@ -29,6 +29,26 @@ class Result:
         return "Result(code=%r, dialogs=%r, output=%r)" % (self.code, self.dialogs, self.output[-2000:])
 
 
+class DriveResult:
+    def __init__(self, code, output, steps, calls):
+        self.code = code
+        self.output = output
+        self.steps = steps
+        self.calls = calls
+
+    def step(self, command):
+        """The recorded step of the first script line that reads command."""
+        return next(s for s in self.steps if s["command"] == command)
+
+    def failure(self):
+        return next((s for s in self.steps if not s["ok"]), None)
+
+    def __repr__(self):
+        failed = self.failure()
+        return "DriveResult(code=%r, failed=%r, calls=%r, output=%r)" % (
+            self.code, failed, self.calls, self.output[-2000:])
+
+
 class Host:
     def __init__(self, name, windows="10", arch=None):
         self.windows = windows
@@ -85,6 +105,47 @@ class Host:
             with open(dialogs, encoding="utf-8") as f:
                 shown = [json.loads(line) for line in f if line.strip()]
         return Result(p.returncode, p.stdout.decode("utf-8", "replace"), shown)
+
+    def drive(self, script, *args, exe=None, dpi=None, shots=None, notepad=None, locale="en_US.UTF-8",
+              timeout=300):
+        """Runs the program (or exe) under the host's UI driver (hostrun
+        --script; the commands are listed in simhost/hostrun/UiDriver.cpp),
+        with script as its text. dpi changes the host's screen DPI from then
+        on; notepad is the host Notepad's settings ({"Edit": "old|new",
+        "Mode": "exit"}); C:\\simhost\\calls.log starts empty. Returns
+        DriveResult: the exit code (122: a step failed), the steps as
+        recorded and the calls of the host's stand-ins."""
+        simhost_dir = os.path.join(self.drive_c, "simhost")
+        for name in ("calls.log", "uidrive.log", "notepad.cfg"):
+            if os.path.exists(os.path.join(simhost_dir, name)):
+                os.remove(os.path.join(simhost_dir, name))
+        if notepad:
+            with open(os.path.join(simhost_dir, "notepad.cfg"), "w", encoding="utf-8", newline="\r\n") as f:
+                for key, value in notepad.items():
+                    f.write("%s=%s\n" % (key, value))
+        script_path = os.path.join(self.dir, "ui-script.txt")
+        with open(script_path, "w", encoding="utf-8") as f:
+            f.write(script)
+        cmd = [QF, "ui", "--host", self.dir]
+        if exe:
+            cmd += ["--exe", exe]
+        if dpi:
+            cmd += ["--dpi", str(dpi)]
+        if shots:
+            cmd += ["--shots", shots]
+        cmd += [script_path, "--"] + list(args)
+        full_env = dict(os.environ)
+        full_env["LC_ALL"] = full_env["LANG"] = locale
+        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=full_env, timeout=timeout)
+        steps, calls = [], []
+        log = os.path.join(simhost_dir, "uidrive.log")
+        if os.path.exists(log):
+            with open(log, encoding="utf-8") as f:
+                steps = [json.loads(line) for line in f if line.strip()]
+        if os.path.exists(os.path.join(simhost_dir, "calls.log")):
+            with open(os.path.join(simhost_dir, "calls.log"), encoding="utf-8") as f:
+                calls = [line.rstrip("\r\n") for line in f if line.strip()]
+        return DriveResult(p.returncode, p.stdout.decode("utf-8", "replace"), steps, calls)
 
     # Files of the program folder ----------------------------------------
     def path(self, *parts):
