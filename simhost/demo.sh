@@ -2,7 +2,9 @@
 # The main job in a fresh simulated host, with what it shows and writes.
 # The program does not build images yet; the demo shows what it does so far:
 # start-up with the required-files check, the first-run settings file and
-# configuration folder, the command line with its usage window, and the log.
+# configuration folder, the command line with its usage window, the
+# requirements check of a build with the backup of the installed WinRE (run by
+# the host tool builddriver.exe until the wizard runs it), and the log.
 set -euo pipefail
 QF="$QF_ROOT/qf"
 HOST="${QF_DEMO_HOST:-$QF_BUILD_ROOT/demo-host}"
@@ -43,8 +45,8 @@ run --
 mv "$PF/winpe.jpg.away" "$PF/winpe.jpg"
 echo "  (2: required files missing)"; show_dialogs
 
-section "Run 2: every required file present (the wizard path)"
-run --
+section "Run 2: every required file present (the wizard path; the launcher closes the wizard)"
+run --close-dialogs --
 show_dialogs
 echo "  QFWinPE.ini, first lines:"
 sed 's/\r$//' "$PF/QFWinPE.ini" | head -20 | sed 's/^/    /'
@@ -58,6 +60,29 @@ section "Run 4: an unknown option, German user locale"
 # (the Linux side may lack the locale; Wine takes the name all the same)
 ( export LC_ALL=de_DE.UTF-8; run --close-dialogs -- /nonsense ) 2>/dev/null
 echo "  (9: invalid command line)"; show_dialogs
+
+section "Run 5: the requirements check of a QFWinRE build, the maker's programs installed"
+"$QF" host install-programs "$HOST" | sed 's/^/  installed: /'
+cp "$QF_BUILD_ROOT/i686/tests-bin/builddriver.exe" "$HOST/drive_c/simhost/"
+check() {
+  rm -f "$HOST/drive_c/simhost/notes.json"
+  run --exe 'C:\simhost\builddriver.exe' -- 'C:\simhost\notes.json' --project qfwinre --type 2 --arch amd64
+  # The texts the requirements page would show, and the check's result.
+  python3 -c 'import json,sys
+for l in open(sys.argv[1],encoding="utf-8"):
+    n=json.loads(l)
+    if n.get("config"): continue
+    if n["kind"]==0: print("  %s %s" % ("warning:" if n["code"]==1 else "shown:  ", n["text"].replace("\r\n"," ")))
+    if n["kind"]==2: print("  finished: %s (%d)" % (n["text"], n["code"]))' "$HOST/drive_c/simhost/notes.json"
+}
+check
+echo "  the check's log lines:"
+sed 's/^\xEF\xBB\xBF//; s/\r$//' "$PF/QFWinPE.log" | sed -n '/Verifying build requirements/,$p' | sed 's/^/    /'
+echo "  WinRE_Backup:"; (cd "$PF/WinRE_Backup" && ls -l | sed 's/^/    /')
+
+section "Run 6: the check again: the backup is up to date"
+check
+sed 's/\r$//' "$PF/QFWinPE.log" | grep -E "Backup copy of winre.wim found|Backup created" | tail -1 | sed 's/^/  log: /'
 
 section "QFWinPE.log"
 sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^/  /' "$PF/QFWinPE.log"

@@ -117,8 +117,10 @@ private:
                                Text(bootWim ? IDS_CVW_BOOTWIM_NAME : IDS_CVW_WINRE_NAME).c_str()));
     }
 
-    // Step 3, unattended CVW modes: a backup restored in place of the build.
-    // True when the check has ended with its finished note.
+    // Step 3, unattended CVW modes (with the CVW Backup setting on, no
+    // "rebuild" and the process-wide backup allowed flag): a backup restored
+    // in place of the build. True when the check has ended with its finished
+    // note.
     bool RestoreCvwBackupInstead() { return false; }
 
     // Step 5: the maker's programs, the kit.
