@@ -69,15 +69,6 @@ qf_host_dism() {
   rm -f "$c/simhost/dism/x86/bridge.sh" "$c/simhost/dism/x64/bridge.sh"
 }
 
-# Windows 7 has DISM 6.1 and no DISM programming interface in its system folders.
-qf_host_dism_windows7() {
-  local c="$1"
-  rm -f "$c/windows/system32/dism.exe" "$c/windows/system32/dismapi.dll" \
-        "$c/windows/syswow64/dism.exe" "$c/windows/syswow64/dismapi.dll"
-  cp "$c/simhost/dism/x64/v6.1/dism.exe" "$c/windows/system32/"
-  cp "$c/simhost/dism/x86/v6.1/dism.exe" "$c/windows/syswow64/"
-}
-
 # qf_host_dism_version DIR 6.1|6.2|6.3|10.0: that stand-in DISM in System32
 # and SysWOW64 (6.1 has no programming interface), for the tools that always
 # take the system's own.
@@ -149,7 +140,8 @@ qf_host_new() {
   for p in Dispo64 QFLauncher64; do cp "$c/simhost/standins/x64/$p.exe" "$pf/"; done
   cp "$b32/simhost-bin/hostrun.exe" "$c/simhost/"
   qf_host_dism "$c" "$b32" "$b64"
-  [[ "${windows%%-*}" != 7 ]] || qf_host_dism_windows7 "$c"
+  # Windows 7 has DISM 6.1 and no DISM programming interface in its system folders.
+  [[ "${windows%%-*}" != 7 ]] || qf_host_dism_version "$dir" 6.1 || return 1
   qf_host_desktop_tools "$c" "$b32" "$b64"
   # A variant identity (10-1809) has the boot set-up of its family (10).
   qf_host_winre "$dir" "${windows%%-*}" "${4:-active}" || return 1
