@@ -316,7 +316,7 @@ class Windows10(CheckTestCase):
     def test_unattended_errors_and_the_wizard_keeps_exit_code_0(self):
         not_found = "Error: Unable to locate WinRE."
         cases = [
-            ("Corvane not found", "[Paths]\nCVW=C:\\NoCorvane\n", {}, "Error: Corvane not found.", 100),
+            ("Corvane not found", "", {"install": ("--corvane", "none")}, "Error: Corvane not found.", 100),
             ("selected WIM not given", "[Options]\nWinRESource=1\n", {}, "Error: No WinRE WIM file specified.", 104),
             ("selected WIM missing", "[Options]\nWinRESource=1\n[Paths]\nWinRESourceWIM=C:\\none.wim\n", {},
              "Error: Specified WinRE WIM file not found.", 104),
@@ -328,6 +328,7 @@ class Windows10(CheckTestCase):
         for name, ini, how, text, code in cases:
             with self.subTest(name):
                 if "install" in how:
+                    self.h.install("--remove")  # "none" installs nothing but leaves what is there
                     self.h.install(*how["install"])
                 try:
                     for unattended in (True, False):
@@ -392,8 +393,17 @@ class Windows10(CheckTestCase):
 
     def test_qfwinpe_kits(self):
         run = self.h.run(project="qfwinpe", unattended=True)
+        self.assertError(run, "Error: Source path for installed Windows AIK/ADK not specified and installation "
+                              "not found using default paths.", 101)
+        # An ADK without its Windows PE add-on: the DISM and add-on flags in the line.
+        self.h.install_kit("adk10-19041", "--no-addon")
+        try:
+            self.h.reset()
+            run = self.h.run(project="qfwinpe", unattended=True)
+        finally:
+            self.h.install_kit("--remove")
         self.assertEqual(run.code, 101, run)
-        self.assertEqual(run.finished["code"], 2)
+        self.assertIn("Error: ADK installation incomplete (source path not specified) (1,0)", run.log)
         self.h.install_kit("adk10-19041", "--winpe", "amd64")
         try:
             self.h.reset()
