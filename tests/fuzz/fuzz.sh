@@ -4,7 +4,7 @@
 #                                             findings and a short run of every target
 #   fuzz.sh run [SECONDS|--runs N] [TARGET...] fuzz each target (default 60 s), keep
 #                                             findings minimised in regressions/<target>/
-# QF_FUZZ_WORKERS sets the processes per target (default: cores / targets).
+# QF_FUZZ_CORES: processes in all (default: the cores); QF_FUZZ_WORKERS: per target.
 # The build goes to $QF_BUILD_ROOT/native; each target's corpus grows in
 # corpus/<target> there, from its seeds (targets.txt) and kept findings.
 set -euo pipefail
@@ -40,7 +40,7 @@ cmd_test() {
 }
 
 # One target for a time or a number of runs, in $2 processes that share its
-# corpus; prints "executions coverage findings".
+# corpus; prints "executions coverage findings processes".
 fuzz_one() {
   local t="$1" workers="$2" limit="$3" work="$NATIVE/corpus/$t" found="$NATIVE/findings/$t"
   local regressions="$FUZZ_DIR/regressions/$t" logs="$NATIVE/logs" w pids=()
@@ -48,11 +48,20 @@ fuzz_one() {
   rm -f "$found"/* "$logs/$t".*.log
   for ((w = 1; w <= workers; w++)); do
     # shellcheck disable=SC2046
-    "$NATIVE/fuzz_$t" $limit -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+    "$NATIVE/fuzz_$t" $limit -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -reload=10 \
       -artifact_prefix="$found/" "$work" "$regressions" $(seeds_of "$t") >"$logs/$t.$w.log" 2>&1 &
     pids+=($!)
   done
   for w in "${pids[@]}"; do wait "$w" || true; done
+  # The processes each add what they find: keep only the inputs that still
+  # add coverage, so that the next run starts quickly.
+  rm -rf "$work.merged" && mkdir -p "$work.merged"
+  if "$NATIVE/fuzz_$t" -merge=1 -max_len=8192 -timeout=10 -rss_limit_mb=2048 "$work.merged" "$work" \
+       >"$logs/$t.merge.log" 2>&1; then
+    rm -rf "$work" && mv "$work.merged" "$work"
+  else
+    rm -rf "$work.merged"
+  fi
   local executions=0 coverage=0 findings=0 n artifact name
   for ((w = 1; w <= workers; w++)); do
     n=$(sed -n 's/^stat::number_of_executed_units: *//p' "$logs/$t.$w.log" | tail -1)
@@ -71,7 +80,7 @@ fuzz_one() {
       cp "$artifact" "$regressions/$name"
     fi
   done
-  echo "$executions $coverage $findings"
+  echo "$executions $coverage $findings $workers"
 }
 
 cmd_run() {
@@ -92,20 +101,27 @@ cmd_run() {
   native_build
   local results="$NATIVE/logs/results" pids=()
   mkdir -p "$results"
-  # The targets run side by side, sharing the machine's cores.
-  local workers="${QF_FUZZ_WORKERS:-$(($(nproc) / ${#chosen[@]}))}"
-  [[ "$workers" -ge 1 ]] || workers=1
-  echo "== fuzzing ${chosen[*]} (${limit#-}, $workers processes each)"
-  for t in "${chosen[@]}"; do
-    fuzz_one "$t" "$workers" "$limit" >"$results/$t" &
+  # The targets run side by side and share the machine's cores; the cores
+  # left over go to the targets that were slowest last time.
+  local cores="${QF_FUZZ_CORES:-$(nproc)}" k=${#chosen[@]} i=0 workers slowest=()
+  mapfile -t slowest < <(for t in "${chosen[@]}"; do
+    echo "$(awk '{print $1}' "$results/$t" 2>/dev/null || true) $t"; done | sort -n | awk '{print $NF}')
+  echo "== fuzzing ${chosen[*]} (${limit#-}, $cores processes in all)"
+  for t in "${slowest[@]}"; do
+    workers="${QF_FUZZ_WORKERS:-$((cores / k + (i < cores % k ? 1 : 0)))}"
+    [[ "$workers" -ge 1 ]] || workers=1
+    i=$((i + 1))
+    fuzz_one "$t" "$workers" "$limit" >"$results/$t.new" &
     pids+=($!)
   done
   local pid
   for pid in "${pids[@]}"; do wait "$pid" || true; done
   local total=0 found=0 executions coverage findings
   for t in "${chosen[@]}"; do
-    read -r executions coverage findings <"$results/$t"
-    printf '%-10s %12d executions, coverage %5d, %d findings\n' "$t" "$executions" "$coverage" "$findings"
+    mv "$results/$t.new" "$results/$t"
+    read -r executions coverage findings workers <"$results/$t"
+    printf '%-10s %12d executions, coverage %5d, %d findings (%d processes)\n' "$t" "$executions" "$coverage" \
+      "$findings" "$workers"
     [[ "$findings" -eq 0 ]] || echo "           kept in tests/fuzz/regressions/$t/; logs $NATIVE/logs/$t.*.log"
     total=$((total + executions))
     found=$((found + findings))

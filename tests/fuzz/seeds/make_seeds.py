@@ -74,6 +74,15 @@ def imports_seeds():
         "not a line\r\n[startnet.cmd_End]\r\n;after\r\n")
 
 
+def log_seeds():
+    """The log target's input: eight 32-bit fields, a detail flag byte, the text."""
+    def put_log(name, fields, detail, text):
+        put("log", name, struct.pack("<8i", *fields) + bytes([detail]) + text.encode())
+    put_log("plain", [2026, 12, 22, 8, 5, 9, 42, 1], 0, "Program exiting with code 0")
+    put_log("detail-level", [2026, 1, 2, 3, 4, 5, 7, 3], 1, "dism.exe output\nsecond\r\nthird")
+    put_log("extremes", [-2147483648, 2147483647, -1, 100, -99, 0, 1000, 2], 0, "x")
+
+
 def listing_seed():
     script = os.path.join(HERE, "..", "..", "bench", "make_listing.py")
     out = os.path.join(HERE, "wiminfo", "listing")
@@ -84,4 +93,5 @@ if __name__ == "__main__":
     ini_seeds()
     cmdline_seeds()
     imports_seeds()
+    log_seeds()
     listing_seed()

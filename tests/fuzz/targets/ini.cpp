@@ -56,11 +56,12 @@ std::string Rewrite(const Decoded& file, const Write& w) {
 }
 
 // Names as the program passes them: its own section and key names never
-// hold a line feed or "=", a section no "]", and a key does not begin as a
-// comment or a header would.
+// hold a line feed or "=", a section no "]", no surrogate, and a key does
+// not begin as a comment or a header would.
 bool CallerName(std::wstring_view name, bool isKey) {
     if (name.size() > kMaxNameUnits || name.find_first_of(isKey ? L"\n=" : L"\n]") != std::wstring_view::npos)
         return false;
+    if (std::any_of(name.begin(), name.end(), [](wchar_t c) { return c >= 0xD800 && c <= 0xDFFF; })) return false;
     return !isKey || name.empty() || (name[0] != L';' && name[0] != L'[');
 }
 
@@ -122,8 +123,13 @@ void CheckWrite(const Decoded& file, const Write& w) {
 
     // Other lines keep their text: the written file's non-blank lines are the
     // old ones in order, with entries of the key replaced or one added (and
-    // its section header when there was none).
-    const std::vector<std::wstring> before = Content(file), after = Content(writtenFile);
+    // its section header when there was none). A UTF-16 file written as UTF-8
+    // turns lone units DC80..DCFF into bytes, as for the value above.
+    std::vector<std::wstring> before = Content(file);
+    const std::vector<std::wstring> after = Content(writtenFile);
+    if (encoding != FileEncoding::Utf16Le && file.encoding == FileEncoding::Utf16Le)
+        for (std::wstring& line : before)
+            if (HasPreservedByteUnit(line)) line = Utf8ToWide(WideToUtf8(line, InvalidUtf8::Preserve), InvalidUtf8::Preserve);
     std::wstring header = L"[" + w.section + L"]";
     size_t i = 0;
     for (const std::wstring& line : after) {
