@@ -11,10 +11,9 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simhost import ARCH, QF, ROOT, Host  # noqa: E402
+from simhost import QF, ROOT, Host  # noqa: E402
 
 BUILD = os.environ.get("QF_BUILD_DIR", os.path.join(ROOT, "build"))
-TREE = "i686" if ARCH == "x86" else "x86_64"
 FIXTURES = os.path.join(BUILD, "fixtures", "wim")
 
 WINRE = "C:\\Recovery\\WindowsRE\\Winre.wim"
@@ -63,7 +62,9 @@ class RequirementsHost:
         subprocess.run([QF, "host", "start", h.dir], check=True)
         h._started = True
         self.install(*self.programs)
-        shutil.copy(os.path.join(BUILD, TREE, "tests-bin", "builddriver.exe"), self.c("simhost"))
+        # The driver plays the program, so it has the host's program architecture.
+        tree = "i686" if h.arch == "x86" else "x86_64"
+        shutil.copy(os.path.join(BUILD, tree, "tests-bin", "builddriver.exe"), self.c("simhost"))
         return self
 
     def destroy(self):
