@@ -209,6 +209,7 @@
 #define IDS_WIZ_RESTORE_NO_CANCEL     5047
 #define IDS_WIZ_ASK_CANCEL_BUILD      5048
 #define IDS_WIZ_CONFIRM               5049
+#define IDS_WIZ_SETTINGS_RELOADED     5050  // logged at level 2
 #define IDS_RUN_ERR_NO_COMMAND        5060  // "Error: No command line specified."
 #define IDS_RUN_FMT_ERR_CREATE        5061  // "... (%d)" with the system error
 #define IDS_RUN_COMPLETE              5062

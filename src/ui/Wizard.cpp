@@ -77,7 +77,18 @@ void SetMenuState(UINT command, int state) {
 void ApplyCommands(const PageCommands& c) {
     HWND sheet = Wizard().mainWindow;
     if (sheet == nullptr) return;
-    if (c.setButtons) ::PostMessageW(sheet, PSM_SETWIZBUTTONS, 0, c.buttons);
+    if (c.setButtons) {
+        ::PostMessageW(sheet, PSM_SETWIZBUTTONS, 0, c.buttons);
+        // The sheet disables a focused Back or Next and leaves the focus
+        // there, where no key reaches the sheet any more (Esc included).
+        HWND focus = ::GetFocus();
+        bool backOff = focus == ::GetDlgItem(sheet, kSheetBack) && !(c.buttons & kButtonBack);
+        bool nextOff = focus == ::GetDlgItem(sheet, kSheetNext) && !(c.buttons & kButtonNext);
+        if (backOff || nextOff) {
+            int target = (c.buttons & kButtonFinish) ? kSheetFinish : (c.buttons & kButtonNext) ? kSheetNext : IDCANCEL;
+            ::PostMessageW(sheet, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(sheet, target)), TRUE);
+        }
+    }
     if (c.hideBackNext) {
         ::ShowWindow(::GetDlgItem(sheet, kSheetBack), SW_HIDE);
         ::ShowWindow(::GetDlgItem(sheet, kSheetNext), SW_HIDE);
@@ -108,6 +119,7 @@ void EditSettingsFile(HWND owner) {
     RunAndWait(owner, Text(IDS_WIZ_PROGRAM_PAUSED), Text(IDS_WIZ_EDITING_SETTINGS),
                NotepadCommand(Process().paths.settingsPath));
     LoadGeneralSettings();  // also when Notepad could not be started
+    BuildLog::LogLine(Text(IDS_WIZ_SETTINGS_RELOADED), 2);
 }
 
 void ViewLog(HWND owner) {
