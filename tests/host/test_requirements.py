@@ -213,6 +213,17 @@ class Windows10(CheckTestCase):
     def c_winre(self):
         return self.h.c("Recovery", "WindowsRE", "Winre.wim")
 
+    def test_a_cancel_between_steps_ends_the_check_before_the_next(self):
+        # Set on the first note (overall 16): seen at the test before step 6.
+        run = self.h.run(cancel_stage=0, unattended=True)
+        self.assertDone(run, 1)
+        self.assertEqual(run.code, 0)
+        self.assertIn("Corvane 3.62 found: C:\\Program Files (x86)\\Quillfen\\Corvane\\Corvane 3", run.log)
+        self.assertFalse(any(line.startswith("Build source:") for line in run.log), run.log)
+        self.assertEqual(run.log[-1], "Verification aborted (user canceled)")
+        self.assertNotIn("Locating DISM", run.texts())
+        self.assertFalse(os.path.exists(self.h.host.path("WinRE_Backup")))
+
     def test_an_older_backup_is_kept_under_its_versioned_name_only_when_asked(self):
         kept = self.backup("winre_x64_6.3.9600-16384.0.wim")
         for keep in (1, 0):
