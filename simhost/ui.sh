@@ -20,15 +20,16 @@ qf_ui() {
   local simhost="$dir/drive_c/simhost"
   cp "$script" "$simhost/ui-script.txt"
   rm -f "$simhost/uidrive.log"
-  [[ -n "$dpi" ]] && qf_host_dpi "$dir" "$dpi"
   if [[ -z "$shots" ]]; then
+    [[ -z "$dpi" ]] || qf_host_dpi "$dir" "$dpi"
     local status=0
     ( qf_wine_env "$dir"
       exec wine 'C:\simhost\hostrun.exe' --script 'C:\simhost\ui-script.txt' --timeout "${QF_RUN_TIMEOUT:-600}" \
         -- "${QF_UI_EXE:-C:\QFWinPE\QFWinPE.exe}" "$@" ) || status=$?
     return $status
   fi
-  # Shots need a real display: a copy of the host draws on Xvfb.
+  # Shots need a real display: a copy of the host draws on Xvfb (the DPI is
+  # the copy's alone).
   ( QF_PACKAGES=("${QF_SHOT_PACKAGES[@]}"); qf_ensure_packages ) || return 1
   local work; work=$(mktemp -d "${TMPDIR:-/tmp}/qfui.XXXXXX")
   local copy="$work/host" display xvfb="" status=0
@@ -37,6 +38,7 @@ qf_ui() {
   ( qf_wine_env "$copy"
     wine reg add 'HKCU\Software\Wine\Drivers' /v Graphics /d x11 /f >/dev/null 2>&1
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+    [[ -z "$dpi" ]] || wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$dpi" /f >/dev/null 2>&1
     wineserver -w )
   for display in $(seq 141 190); do
     [[ -e /tmp/.X11-unix/X$display || -e /tmp/.X$display-lock ]] && continue
@@ -78,12 +80,12 @@ qf_shots() {
         echo "goto $page"; echo "page $page"; echo "shot wizard-$page-$dpi"
       done
       echo 'goto 132'; echo 'page 132'
-      echo 'menu h a'; echo 'window "About QFWinPE/RE Builder"'; echo "shot about-$dpi"; echo 'press ok'
+      echo 'command 104'; echo 'window "About QFWinPE/RE Builder"'; echo "shot about-$dpi"; echo 'press ok'
       echo 'gone "About QFWinPE/RE Builder"'
       echo 'window "QFWinPE/RE Builder"'
-      echo 'menu h l'; echo 'window "Program paused"'; echo "shot paused-$dpi"
+      echo 'command 32775'; echo 'window "Program paused"'; echo "shot paused-$dpi"
       echo 'close "QFWinPE.log - Notepad"'; echo 'gone "Program paused"'
-      echo 'window "QFWinPE/RE Builder"'; echo 'keys esc'; echo 'exit 0'
+      echo 'window "QFWinPE/RE Builder"'; echo 'press cancel'; echo 'exit 0'
     } > "$script"
     qf_ui "$host" "$dpi" "$out" "$script" || { echo "qf: the shots at $dpi DPI failed (see $host/drive_c/simhost/uidrive.log)" >&2; rm -f "$script"; return 1; }
   done

@@ -216,10 +216,22 @@ void StoreProjectType(HWND page) {
         ::IsDlgButtonChecked(page, IDC_PROJECT_WINRE) == BST_CHECKED ? kProjectQFWinRE : kProjectQFWinPE;
 }
 
+// The sheet gives an exterior page's labels a white ground; they sit on the
+// page's own colour beside the painted panel.
+LRESULT CALLBACK ExteriorLabels(HWND page, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR) {
+    if (message == WM_CTLCOLORSTATIC) {
+        ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_3DFACE));
+        return reinterpret_cast<LRESULT>(::GetSysColorBrush(COLOR_3DFACE));
+    }
+    return ::DefSubclassProc(page, message, wParam, lParam);
+}
+
 bool OnNotify(HWND page, const NMHDR& header) {
     const int id = PageOf(page);
     switch (header.code) {
         case PSN_SETACTIVE:
+            // Installed after the sheet's own subclass, so that it runs first.
+            if (IsExteriorPage(id)) ::SetWindowSubclass(page, ExteriorLabels, 1, 0);
             ApplyPhase(id, kPhaseActive);
             if (id == kPageProject) ShowProjectType(page);
             SetResult(page, 0);
@@ -270,12 +282,6 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
             if (!IsExteriorPage(PageOf(page))) return FALSE;
             PaintSidePanel(page);
             return TRUE;
-        case WM_CTLCOLORSTATIC:
-            // The sheet gives exterior pages' labels a white ground; they sit
-            // on the page's own colour beside the panel.
-            if (!IsExteriorPage(PageOf(page))) return FALSE;
-            ::SetBkColor(reinterpret_cast<HDC>(wParam), ::GetSysColor(COLOR_3DFACE));
-            return reinterpret_cast<INT_PTR>(::GetSysColorBrush(COLOR_3DFACE));
         case WM_NOTIFY:
             return OnNotify(page, *reinterpret_cast<NMHDR*>(lParam)) ? TRUE : FALSE;
         case WM_COMMAND:
