@@ -84,5 +84,35 @@ section "Run 6: the check again: the backup is up to date"
 check
 sed 's/\r$//' "$PF/QFWinPE.log" | grep -E "Backup copy of winre.wim found|Backup created" | tail -1 | sed 's/^/  log: /'
 
+section "Run 7: the wizard, driven as a user would (Next, About, View Log in Notepad, Cancel)"
+script="$HOST/demo-ui.txt"
+cat > "$script" <<'UI'
+window "QFWinPE/RE Builder"
+page 132
+keys alt+n
+page 107
+menu h a
+window "About QFWinPE/RE Builder"
+text 1201 "QFWinPE/RE Builder, Version 1.32"
+press ok
+gone "About QFWinPE/RE Builder"
+window "QFWinPE/RE Builder"
+menu h l
+window "Program paused"
+close "QFWinPE.log - Notepad"
+gone "Program paused"
+window "QFWinPE/RE Builder"
+press cancel
+exit 0
+UI
+rm -f "$HOST/drive_c/simhost/calls.log"
+code=0; "$QF" ui --host "$HOST" "$script" || code=$?
+python3 -c 'import json,sys
+for l in open(sys.argv[1],encoding="utf-8"):
+    s=json.loads(l); print("  %-4s %s" % ("ok" if s["ok"] else "FAIL", s["command"]))
+    if not s["ok"]: print("       " + s["error"])' "$HOST/drive_c/simhost/uidrive.log"
+echo "  exit code: $code"
+sed 's/\r$//; s/^/  started: /' "$HOST/drive_c/simhost/calls.log"
+
 section "QFWinPE.log"
 sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^/  /' "$PF/QFWinPE.log"
