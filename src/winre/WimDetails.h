@@ -59,9 +59,9 @@ std::wstring WimDetailsModeName(int mode, WimTextLoader text);
 // the last character; otherwise both stay empty.
 void SplitWimPath(const std::wstring& path, std::wstring& folder, std::wstring& fileName);
 
-// The texts of a successful GetWimInfo (step 5).
+// Type, version, service pack and architecture after a successful GetWimInfo.
 void SetInformationTexts(WimDetails& details, WimTextLoader text);
-// Type and version from a successful listing (step 8).
+// Type and version refined by a successful listing: this program's builds first.
 void RefineWimTexts(WimDetails& details, WimTextLoader text);
 // "<type>, Architecture: <arch>, Version: <version>, Service Pack: <sp>".
 std::wstring WimSummaryLine(const WimDetails& details, WimTextLoader text);
