@@ -4,6 +4,10 @@
 #include <string>
 
 #include "build/BuildConfig.h"
+#include "core/BuildLog.h"
+#include "core/HostInfo.h"
+#include "modes/DataStore.h"
+#include "process/OptionalFunctions.h"
 #include "modes/CvwSettings.h"
 #include "modes/RebuildRules.h"
 #include "modes/RebuildTest.h"
@@ -199,6 +203,57 @@ TEST(CvwSettingsLoad, RangesDefaultsAndTheHeldFolder) {
     EXPECT_EQ(s.forceRestartDelay, 10);
     EXPECT_TRUE(s.rebuildNewerQFVers);
     EXPECT_EQ(s.backupFolder, L"E:\\New");
+}
+
+// The writer of the CVW delivery and the reads of the rebuild tests agree
+// on every name and type; a store that cannot be made is reported.
+TEST(CvwDataStore, WrittenValuesReadBack) {
+    ProbeHost();
+    BindOptionalFunctions(Host(), SystemLibraryAccess(), Optional());
+    test::TempDir dir;
+    BuildLog::SetPath(dir.File(L"log.txt"));
+    BuildLog::SetSettings(LogSettings{});
+    CvwDataValues v;
+    v.builderVer = L"1.32";
+    v.windowsName = L"Windows 7 Professional";
+    v.windowsVer = L"6.1.7601";
+    v.windowsArch = L"x64";
+    v.winreVer = L"6.1.7601";
+    v.winreArch = L"AMD64";
+    v.buildId = L"{6B29FC40-CA47-1067-B31D-00DD010662DA}";
+    v.cvwBootWim = 1;
+    v.wimSize = 0x123456789ull;
+    v.wimDateModified = 0x01D9ABCDEF012345ull;
+    v.versionCvw = L"3.0.62.3";
+    v.versionVarnum = L"1.52.0.2";
+    v.versionQFLauncher = L"1.31.0.0";
+    const std::wstring path = dir.File(L"CVW_BootWIM_Data");
+    ASSERT_TRUE(WriteCvwDataStore(path, v, true));
+    ASSERT_TRUE(test::Exists(path));
+    EXPECT_FALSE(test::Exists(path + L".tmp"));
+
+    DataStore store;
+    ASSERT_TRUE(OpenDataStore(path, store));
+    EXPECT_EQ(store.ReadText(L"BuilderVer"), L"1.32");
+    EXPECT_EQ(store.ReadText(L"WindowsName"), L"Windows 7 Professional");
+    EXPECT_EQ(store.ReadText(L"WinREArch"), L"AMD64");
+    EXPECT_EQ(store.ReadText(L"BuildID"), v.buildId);
+    EXPECT_EQ(store.ReadNumber(L"CVWBootWIM"), 1u);
+    EXPECT_EQ(store.ReadNumber(L"CVWWinRE"), 0u);
+    EXPECT_EQ(store.ReadNumber(L"UpdateWinRE"), 0u);
+    EXPECT_EQ(store.ReadQword(L"WIMSize"), v.wimSize);
+    EXPECT_EQ(store.ReadQword(L"WIMDateModified"), v.wimDateModified);
+    EXPECT_EQ(store.ReadText(L"Version_CVW"), L"3.0.62.3");
+    EXPECT_EQ(store.ReadText(L"Version_Ostrane"), L"");  // written empty
+    EXPECT_EQ(store.ReadText(L"Version_Varnum"), L"1.52.0.2");
+    EXPECT_EQ(store.ReadText(L"Version_QFLauncher"), L"1.31.0.0");
+    EXPECT_EQ(store.ReadNumber(L"WIMSize"), 0u);  // another type reads as nothing
+    EXPECT_TRUE(store.Close());
+
+    EXPECT_FALSE(WriteCvwDataStore(dir.File(L"no such folder\\CVW_WinRE_Data"), v, false));
+    std::string log = test::ReadBytes(dir.File(L"log.txt"));
+    EXPECT_NE(log.find("Error: Unable to save CVW WinRE data file"), std::string::npos) << log;
+    BuildLog::SetPath(L"");
 }
 
 }  // namespace
