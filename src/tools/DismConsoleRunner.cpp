@@ -11,6 +11,7 @@
 
 #include "core/BackgroundWorker.h"
 #include "core/WinHandles.h"
+#include "process/SystemTools.h"
 #include "tools/DismOutputParse.h"
 #include "tools/DismSession.h"
 
@@ -71,9 +72,6 @@ public:
     bool Create(bool visible) {
         // The program must own no console of its own to attach to another.
         ::FreeConsole();
-        wchar_t system[MAX_PATH];
-        UINT n = ::GetSystemDirectoryW(system, MAX_PATH);
-        if (n == 0 || n >= MAX_PATH) return false;
         // The helper reads its commands from a pipe that never gets any, so
         // it waits, and prints nothing: no AutoRun (/d), no prompt (output
         // to NUL).
@@ -85,8 +83,9 @@ public:
         UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING,
                                        0, nullptr));
         if (!nul) return false;
-        std::wstring exe = std::wstring(system) + L"\\cmd.exe";
-        std::wstring line = L"\"" + exe + L"\" /d /q";
+        // Either cmd.exe will do (the 32-bit one for the 32-bit program).
+        const std::wstring exe = SystemToolPath(L"cmd.exe");
+        const std::wstring line = SystemToolCommandLine(exe, L"/d /q");
         std::vector<wchar_t> command(line.begin(), line.end());
         command.push_back(L'\0');
         STARTUPINFOW si{};
