@@ -447,6 +447,51 @@ private:
                 if (!Combo(t[i], false)) return L"unknown key " + t[i];
             return {};
         }
+        if (verb == L"progress" || verb == L"style" || verb == L"slider" || verb == L"updown" ||
+            verb == L"selected" || verb == L"items") {
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            std::wstring seen;
+            auto matches = [&] {
+                seen = Reading(c, verb);
+                if (verb == L"progress" && t.size() == 3) seen = seen.substr(0, seen.find(L'|'));  // no range given
+                std::wstring want;
+                for (size_t i = 2; i < t.size(); ++i) want += (i > 2 ? L"|" : L"") + t[i];
+                return seen == want;
+            };
+            if (!WaitFor(matches)) return verb + L" of " + arg(1) + L" is " + seen;
+            return {};
+        }
+        if (verb == L"choose") {
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            std::wstring item = arg(2);
+            LRESULT index = CB_ERR;
+            int count = static_cast<int>(Ask(c, CB_GETCOUNT));
+            for (int i = 0; i < count && index == CB_ERR; ++i)
+                if (ItemText(c, i) == item) index = i;
+            if (index == CB_ERR) return L"no item \"" + item + L"\" in " + arg(1);
+            Ask(c, CB_SETCURSEL, static_cast<WPARAM>(index));
+            // Setting the selection sends no notification; the dialog needs one.
+            ::PostMessageW(::GetParent(c), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(c), CBN_SELCHANGE),
+                           reinterpret_cast<LPARAM>(c));
+            return {};
+        }
+        if (verb == L"slide") {
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            int position = _wtoi(arg(2).c_str());
+            Ask(c, TBM_SETPOS, TRUE, position);
+            bool vertical = (::GetWindowLongW(c, GWL_STYLE) & TBS_VERT) != 0;
+            ::PostMessageW(::GetParent(c), vertical ? WM_VSCROLL : WM_HSCROLL, MAKEWPARAM(TB_THUMBPOSITION, position),
+                           reinterpret_cast<LPARAM>(c));
+            return {};
+        }
+        if (verb == L"tab") {
+            // A page of a property sheet by its index.
+            ::PostMessageW(current_, PSM_SETCURSEL, static_cast<WPARAM>(_wtoi(arg(1).c_str())), 0);
+            return {};
+        }
         if (verb == L"command") {
             // As a click on the menu item does; Wine's menus ignore their
             // keys while Shift or Ctrl is held.
@@ -463,6 +508,35 @@ private:
             return {};
         }
         return L"unknown or unsupported command " + verb;
+    }
+
+    // CB_GETLBTEXT is marshalled across processes (its length first).
+    static std::wstring ItemText(HWND c, int index) {
+        LRESULT length = Ask(c, CB_GETLBTEXTLEN, static_cast<WPARAM>(index));
+        if (length <= 0) return {};
+        std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+        Ask(c, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+        text.resize(static_cast<size_t>(length));
+        return text;
+    }
+
+    // What the value checks compare, "|" between several values.
+    static std::wstring Reading(HWND c, const std::wstring& verb) {
+        if (verb == L"progress") {
+            LRESULT low = Ask(c, PBM_GETRANGE, TRUE), high = Ask(c, PBM_GETRANGE, FALSE);
+            return std::to_wstring(Ask(c, PBM_GETPOS)) + L"|" + std::to_wstring(low) + L"-" + std::to_wstring(high);
+        }
+        if (verb == L"style") return (::GetWindowLongW(c, GWL_STYLE) & PBS_MARQUEE) ? L"marquee" : L"normal";
+        if (verb == L"slider") return std::to_wstring(Ask(c, TBM_GETPOS));
+        if (verb == L"updown") return std::to_wstring(static_cast<int>(Ask(c, UDM_GETPOS32)));
+        if (verb == L"selected") {
+            LRESULT index = Ask(c, CB_GETCURSEL);
+            return index == CB_ERR ? L"" : ItemText(c, static_cast<int>(index));
+        }
+        std::wstring items;
+        int count = static_cast<int>(Ask(c, CB_GETCOUNT));
+        for (int i = 0; i < count; ++i) items += (i ? L"|" : L"") + ItemText(c, i);
+        return items;
     }
 
     static bool HasState(HWND c, const std::wstring& state) {

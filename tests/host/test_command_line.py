@@ -72,17 +72,22 @@ class CommandLineRuns(HostTestCase):
         self.assertIn("/lang:zz (0)", texts)
         self.assertEqual(self.only_usage(r)[0], "QFWinPE/RE Builder Command Line Usage")
 
+    def only_wizard(self, r, next_text):
+        """The wizard and nothing else; its Next button tells the language."""
+        self.assertEqual([(d["title"], d["controls"].get(str(0x3024))) for d in r.dialogs],
+                         [("QFWinPE/RE Builder", next_text)], r)
+
     def test_lang_alone_goes_to_the_wizard_path(self):
         r, texts = self.run_program("/lang:de")
         self.assertEqual(r.code, 0, r)
-        self.assertEqual(r.dialogs, [])
+        self.only_wizard(r, "&Weiter >")
         self.assertIn("/lang:de (1)", texts)
         self.assertIn("Erforderliche Build-Dateien werden geprüft", texts)
 
     def test_two_commands_go_to_the_wizard_path(self):
         r, texts = self.run_program("/bootwim", "/build")
         self.assertEqual(r.code, 0, r)
-        self.assertEqual(r.dialogs, [])
+        self.only_wizard(r, "&Next >")
         self.assertIn("Checking for required build files", texts)
         self.assertNotIn(INVALID_OPTIONS, texts)
 
