@@ -181,10 +181,6 @@ void CreateBuildConfigs();
 // again in the language start-up or the lang option has chosen: static
 // set-up constructs the records before any language library is in use.
 void LoadBuildConfigTexts();
-// The records' numbered texts (the build source text "Unknown") loaded
-// again in the language start-up or the lang option has chosen: static
-// set-up constructs the records before any language library is in use.
-void LoadBuildConfigTexts();
 
 // The build type a wizard or command-line choice leaves for the next run of
 // the program's own settings: the CVW modes are not kept.
