@@ -106,6 +106,11 @@ class Host:
                 shown = [json.loads(line) for line in f if line.strip()]
         return Result(p.returncode, p.stdout.decode("utf-8", "replace"), shown)
 
+    def set_dpi(self, dpi):
+        """The screen's DPI (HKCU\\Control Panel\\Desktop LogPixels) for the next program starts."""
+        subprocess.run(["bash", "-c", 'source "$0/simhost/host.sh"; source "$0/simhost/ui.sh"; qf_host_dpi "$1" "$2"',
+                        ROOT, self.dir, str(dpi)], check=True)
+
     def drive(self, script, *args, exe=None, dpi=None, shots=None, notepad=None, locale="en_US.UTF-8",
               timeout=300):
         """Runs the program (or exe) under the host's UI driver (hostrun

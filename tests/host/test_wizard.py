@@ -59,6 +59,17 @@ class WizardFrame(HostTestCase):
         self.assertEqual(small, (503, 405))  # 386 and the menu bar
         self.assertGreater(large[0], small[0] * 1.4)
 
+    def test_dialog_layout_at_144_dpi(self):
+        """The in-process layout checks of ui_tests (controls inside, longest texts fit) at 144 DPI."""
+        shutil.copy(os.path.join(TEST_BIN, "ui_tests.exe"), os.path.join(self.host.drive_c, "simhost"))
+        self.host.set_dpi(144)
+        try:
+            r = self.host.run("--gtest_filter=DialogLayout.*", "--gtest_brief=1", exe="C:\\simhost\\ui_tests.exe")
+        finally:
+            self.host.set_dpi(96)
+        self.assertEqual(r.code, 0, r.output)
+        self.assertIn("4 tests", r.output)
+
     def test_tab_order_is_visual(self):
         order = ["1000", "1004", "1003", "1006", "back", "next", "cancel"]
         lines = ['window "%s"' % TITLE, 'keys alt+n', 'page 107', 'state 1000 checked focused']
