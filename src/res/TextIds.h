@@ -294,6 +294,71 @@
 #define IDS_CVW_FMT_ERR_SAVE_DATA           2303  // "... %s data file" with 2301 or 2302
 #define IDS_CVW_CHECKING_REBUILD            2304
 
+// Build pipeline (2600-2799)
+#define IDS_PIPE_FMT_CREATING_BUILD         2600  // "Creating %s build"
+#define IDS_PIPE_ARCHITECTURE               2601  // "Architecture", after " ("
+#define IDS_PIPE_ARCH_AMD64_CLOSE           2602  // ": AMD64)"
+#define IDS_PIPE_ARCH_X86_CLOSE             2603  // ": x86)"
+#define IDS_PIPE_SUFFIX_CVW_BOOTWIM         2604
+#define IDS_PIPE_SUFFIX_CVW_WINRE           2605
+#define IDS_PIPE_SUFFIX_UPDATE_WINRE        2606
+#define IDS_PIPE_SUFFIX_BOOTFILE            2607
+#define IDS_PIPE_FMT_BUILD_ID               2608
+#define IDS_PIPE_FMT_BUILD_PATH             2609
+#define IDS_PIPE_INFO_BUILDSCRIPT_OFF       2610
+#define IDS_PIPE_COPYING_WINRE              2611
+#define IDS_PIPE_SWITCHING_TO_BACKUP        2612
+#define IDS_PIPE_ERR_COPY_WINRE             2613
+#define IDS_PIPE_COPYING_WINPE              2614
+#define IDS_PIPE_ERR_COPY_WINPE             2615
+#define IDS_PIPE_IMAGE_WINPE                2616  // "WinPE", the %s of "%s image"
+#define IDS_PIPE_IMAGE_WINRE                2617
+#define IDS_PIPE_FMT_IMAGE_ARCH             2618  // "%s image file architecture: %s [%d.%d.%d.%d]"
+#define IDS_PIPE_FMT_ERR_OPEN_SESSION       2619
+#define IDS_PIPE_FMT_CONFIGURING            2620
+#define IDS_PIPE_FINALIZING                 2621
+#define IDS_PIPE_BUILD_PAUSED               2622
+#define IDS_PIPE_PAUSED_CAPTION             2623
+#define IDS_PIPE_PAUSED_MESSAGE             2624
+#define IDS_PIPE_PROMPT_CONTINUE            2625
+#define IDS_PIPE_BUILD_RESUMED              2626
+#define IDS_PIPE_FMT_NOT_SAVED              2627
+#define IDS_PIPE_FMT_SAVING                 2628
+#define IDS_PIPE_FMT_ERR_SAVE               2629  // with the numbers
+#define IDS_PIPE_FMT_ERR_SAVE_TEXT          2630  // the failure text
+#define IDS_PIPE_PREPARING_UNMOUNT          2631
+#define IDS_PIPE_OPTIMIZING                 2632
+#define IDS_PIPE_FMT_WARN_OPTIMIZE          2633
+#define IDS_PIPE_OPTIMIZE_TOO_OLD           2634
+#define IDS_PIPE_OPTIMIZE_MANY_IMAGES       2635
+#define IDS_PIPE_ERR_OPTIMIZE               2636
+#define IDS_PIPE_ERR_COPY_ISO               2637
+#define IDS_PIPE_STATUS_CANCELED            2638
+#define IDS_PIPE_STATUS_FAILED              2639
+#define IDS_PIPE_STATUS_WARNINGS            2640
+#define IDS_PIPE_STATUS_SUCCESS             2641
+#define IDS_PIPE_FMT_WARN_STALE_CHECK       2642
+#define IDS_PIPE_FMT_MOUNT_IN_USE           2643
+#define IDS_PIPE_PERFORMING_CLEANUP         2644
+#define IDS_PIPE_FMT_WARN_STALE_UNMOUNT     2645
+#define IDS_PIPE_FMT_WARN_CLEANUP           2646
+#define IDS_PIPE_FMT_MOUNTING               2647
+#define IDS_PIPE_FMT_ERR_MOUNT              2648
+#define IDS_PIPE_MOUNT_CAPTION              2649
+#define IDS_PIPE_FMT_MOUNT_MESSAGE          2650  // "The %s image couldn't be mounted successfully.\n\n"
+#define IDS_PIPE_MOUNT_MESSAGE_FOLDER       2651  // "... Mount folder:\n"
+#define IDS_PIPE_MOUNT_MESSAGE_END          2652
+#define IDS_PIPE_PROMPT_RETRY_CANCEL        2653
+#define IDS_PIPE_OPERATION_CANCELED         2654
+#define IDS_PIPE_USER_CANCELED              2655
+#define IDS_PIPE_USER_RETRY                 2656
+#define IDS_PIPE_FMT_UNMOUNTING             2657
+#define IDS_PIPE_FMT_ERR_UNMOUNT            2658
+#define IDS_PIPE_UNMOUNT_CAPTION            2659
+#define IDS_PIPE_FMT_UNMOUNT_MESSAGE        2660
+#define IDS_PIPE_UNMOUNT_MESSAGE_FOLDER     2661
+#define IDS_PIPE_UNMOUNT_MESSAGE_END        2662
+
 // WIM details (3400-3599)
 #define IDS_WIMD_MODE_BOOTWIM               3400
 #define IDS_WIMD_MODE_WINRE_SEARCH          3401

@@ -2,10 +2,14 @@
 // place of the wizard page that runs the requirements check: it prepares the
 // process for the program folder C:\QFWinPE as start-up does, sets the
 // project, runs the check on the wizard worker and records every note the
-// check posts, one JSON line each.
+// check posts, one JSON line each. With --build the build worker follows on
+// the same slot once the check has ended with "Done" 0 or 3, as the
+// creating-build page starts it; its prompts are shown as the page shows
+// them (message boxes that the host's launcher answers).
 //
 //   builddriver.exe OUTFILE --project qfwinre|qfwinpe --type N --arch x86|amd64
 //                   [--unattended] [--cancel-on-text TEXT] [--cancel-on-stage N]
+//                   [--build] [--on-pause-write REL]
 //
 // A note line: {"kind":K,"text":"...","position":P,"range":R,"overall":O,"code":C};
 // the last line holds what the check left in the build configuration
@@ -13,6 +17,8 @@
 // --cancel-on-text cancels at the first note whose text contains TEXT,
 // --cancel-on-stage at the first progress note of that stage code. The exit
 // code is the process exit code the check leaves (set only when unattended).
+// --on-pause-write writes the file mount\REL (below the program folder)
+// before the pause box is shown, as a user changing the mounted image.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -22,13 +28,17 @@
 
 #include "app/SettingsPreparation.h"
 #include "app/Startup.h"
+#include "build/BuildPipeline.h"
+#include "build/BuildRun.h"
 #include "build/BuildConfig.h"
 #include "core/BackgroundWorker.h"
 #include "core/ProgressNote.h"
 #include "core/WorkerSlots.h"
+#include "modes/CvwSettings.h"
 #include "modes/RequirementsCheck.h"
 #include "process/GeneralSettings.h"
 #include "process/ProcessState.h"
+#include "ui/PromptNote.h"
 
 using namespace qf;
 
@@ -45,6 +55,9 @@ struct Driver {
     int cancelStage = -1;
     bool cancelled = false;
     bool finished = false;
+    bool build = false;        // the build follows a passed check
+    bool building = false;
+    std::wstring pauseWrite;   // below the mount folder
 };
 Driver driver;
 
@@ -83,11 +96,34 @@ LRESULT CALLBACK NoteWindow(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     if (message != kNoteMessage) return ::DefWindowProcW(window, message, wparam, lparam);
     std::unique_ptr<ProgressNote> note = TakeNote(wparam);
     Record(*note);
-    if (!driver.cancelled && Matches(*note)) {
+    // With --build the cancel waits for the build's notes.
+    if (!driver.cancelled && (!driver.build || driver.building) && Matches(*note)) {
         driver.cancelled = true;
         Workers().wizard.State().RequestCancel();
     }
+    if (note->kind == kNoteStatus && note->code >= kStatusYesNo && note->code <= kStatusOk && driver.building) {
+        if (note->code == kStatusOk && !driver.pauseWrite.empty()) {
+            const std::wstring path = Process().paths.programFolder + L"\\mount\\" + driver.pauseWrite;
+            if (FILE* f = _wfopen(path.c_str(), L"wb")) {
+                std::fputs("written while paused\r\n", f);
+                std::fclose(f);
+            }
+        }
+        ShowPromptNote(nullptr, *note);
+    }
     if (note->kind == kNoteFinished) {
+        BackgroundWorker& worker = Workers().wizard;
+        const bool passed = note->code == kCheckPassed || note->code == kCheckPassedWithWarnings;
+        if (driver.build && !driver.building && passed) {
+            // The check's thread posts its note as its last act; the slot
+            // starts the next worker once that thread is gone.
+            while (worker.IsRunning()) ::Sleep(10);
+            driver.building = true;
+            const CvwSettings& cvw = Cvw();
+            BuildCvwOptions() = CvwBuildOptions{cvw.optimizeWim, cvw.addInstalledDrivers, cvw.allowBuildScript,
+                                                cvw.minFreeSpace};
+            if (worker.Start(BuildWorker)) return 0;
+        }
         driver.finished = true;
         ::PostQuitMessage(0);
     }
@@ -109,12 +145,17 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
             unattended = true;
             continue;
         }
+        if (a == L"--build") {
+            driver.build = true;
+            continue;
+        }
         ++i;
         if (a == L"--project") project = value == L"qfwinpe" ? kProjectQFWinPE : kProjectQFWinRE;
         else if (a == L"--type") buildType = _wtoi(value.c_str());
         else if (a == L"--arch") architecture = value == L"x86" ? kArchX86 : kArchAmd64;
         else if (a == L"--cancel-on-text") driver.cancelText = value;
         else if (a == L"--cancel-on-stage") driver.cancelStage = _wtoi(value.c_str());
+        else if (a == L"--on-pause-write") driver.pauseWrite = value;
         else return 2;
     }
     driver.out = _wfopen(argv[1], L"wb");

@@ -1,0 +1,44 @@
+// The stages whose content is still to be built: each does nothing yet,
+// so that a build runs its frame with an image that is copied, mounted,
+// saved and delivered unchanged.
+#include "build/BuildStages.h"
+
+#include "build/BuildRun.h"
+
+namespace qf {
+
+void PrepareCvwBootWimFolder(BuildRun&) {}
+void RemoveCvwWinREStore(BuildRun&) {}
+void ResetIsoTree(BuildRun&) {}
+void CopyKitMedia(BuildRun&) {}
+void SetImageLanguage(BuildRun&) {}
+void WriteBuildMarker(BuildRun&) {}
+void AddLanguagePack(BuildRun&) {}
+void SetInputLocale(BuildRun&) {}
+void SetTimeZone(BuildRun&) {}
+void ExportWifiProfiles(BuildRun&) {}
+void AddPackages(BuildRun&) {}
+void WriteFirstStartupFiles(BuildRun&) {}
+bool CustomizeRegistry(BuildRun&) { return true; }
+void AddQFLauncher(BuildRun&) {}
+void AddCorvane(BuildRun&) {}
+void AddOstrane(BuildRun&) {}
+void AddBrindle(BuildRun&) {}
+void AddCoppice(BuildRun&) {}
+void AddVarnum(BuildRun&) {}
+void RunBuildScript(BuildRun&) {}
+void UnloadImageHives(BuildRun&, const std::wstring&) {}
+void WriteSecondStartupFiles(BuildRun&) {}
+void WriteBuildTextAndMarkers(BuildRun&) {}
+void WriteWallpaperAndShutdown(BuildRun&) {}
+void AddImageDrivers(BuildRun&) {}
+void WriteRecoveryOverride(BuildRun&) {}
+void CopyBootFiles(BuildRun&) {}
+void WriteCvwDataStore(BuildRun&) {}
+void CopyCvwBootWim(BuildRun&) {}
+void UpdateInstalledWinRE(BuildRun&) {}
+void CheckMediaLayout(BuildRun&) {}
+void CreateBootFile(BuildRun&) {}
+void WritePresselConfig(BuildRun&) {}
+
+}  // namespace qf
