@@ -3,9 +3,8 @@
 captured tool output in tests/fixtures seeds the tool targets as it is).
 Run again after changing it; the files are kept in the source tree."""
 import os
+import importlib.util
 import struct
-import subprocess
-import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -84,9 +83,15 @@ def log_seeds():
 
 
 def listing_seed():
-    script = os.path.join(HERE, "..", "..", "bench", "make_listing.py")
-    out = os.path.join(HERE, "wiminfo", "listing")
-    subprocess.run([sys.executable, script, out, "400"], check=True)
+    """A short listing in the bench's form: its banner, every program file and
+    marker it places, and some of its other files (within the fuzzers' 8 KB)."""
+    spec = importlib.util.spec_from_file_location("make_listing", os.path.join(HERE, "..", "..", "bench", "make_listing.py"))
+    bench = importlib.util.module_from_spec(spec)
+    spec.loader.exec_module(bench)
+    lines = bench.listing(400)
+    keep = [line for i, line in enumerate(lines) if i < 4 or "Quillfen" in line or "QUILLFEN" in line or
+            "QF" in line or "RecEnv" in line or i % 25 == 0]
+    put("wiminfo", "listing", "\r\n".join(keep) + "\r\n")
 
 
 if __name__ == "__main__":

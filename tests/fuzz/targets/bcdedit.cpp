@@ -12,6 +12,8 @@ using qf::fuzz::OutputLines;
 
 namespace {
 
+constexpr unsigned long kAccessDenied = 5, kFileNotFound = 2;
+
 bool IsPart(std::wstring_view part, std::wstring_view of) { return of.find(part) != std::wstring_view::npos; }
 
 void CheckRamdisk(const RamdiskPath& path, std::wstring_view line) {
@@ -21,13 +23,14 @@ void CheckRamdisk(const RamdiskPath& path, std::wstring_view line) {
 }
 
 // The lines stand for the system's volumes: line i is a volume name and
-// line i+1 its NT device name.
+// line i+1 its NT device name. No lines: the walk cannot start (access
+// denied); a name without a device line: the query fails (not found).
 VolumeLookup WalkVolumes(const std::vector<std::wstring>& lines, const std::wstring& device) {
     size_t at = 0;
     VolumeCalls calls;
     auto give = [&](std::wstring& name, unsigned long& error) {
         if (at >= lines.size()) {
-            error = at == 0 ? 5 : kNoMoreVolumes;
+            error = at == 0 ? kAccessDenied : kNoMoreVolumes;
             return false;
         }
         name = lines[at];
@@ -41,7 +44,7 @@ VolumeLookup WalkVolumes(const std::vector<std::wstring>& lines, const std::wstr
     calls.query = [&](const std::wstring& queryName, std::wstring& ntName, unsigned long& error) {
         QF_FUZZ_CHECK(at < lines.size() && IsPart(queryName, lines[at]));
         if (at + 1 >= lines.size()) {
-            error = 2;
+            error = kFileNotFound;
             return false;
         }
         ntName = lines[at + 1];
