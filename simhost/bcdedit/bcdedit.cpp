@@ -4,10 +4,11 @@
 // tool does: a title line, a line of dashes, then one line per element with
 // the name from column 0 and the value from column 24.
 //
-// The store's "language=" line is the host's display language: de-DE and
-// fr-FR translate the entry titles, the element name "identifier" and the
-// messages of success, as localized Windows does; element names and values
-// stay as they are. Other codes (and none) give English.
+// The store's "language=" line is the host's display language: de-DE,
+// fr-FR and ja-JP translate the entry titles, the element name "identifier"
+// and the messages of success, as localized Windows does; element names and
+// values stay as they are. Other codes (and none) give English. Japanese
+// needs a Japanese locale (OEM code page 932) to come out whole.
 //
 // Commands: /enum [all|active|{id}] [/v], /create [{id}] [/d TEXT]
 // [/application osloader|/device], /set {id} ELEMENT VALUE, /delete {id},
@@ -269,6 +270,12 @@ constexpr Language kLanguages[] = {
      L"Options de p\u00e9riph\u00e9rique", L"Reprise \u00e0 partir de la mise en veille prolong\u00e9e",
      L"Testeur de m\u00e9moire Windows", L"Param\u00e8tres", L"L'op\u00e9ration a r\u00e9ussi.", L"L'entr\u00e9e ",
      L" a \u00e9t\u00e9 correctement cr\u00e9\u00e9e."},
+    {L"ja-JP", L"\u8b58\u5225\u5b50", L"Windows \u30d6\u30fc\u30c8 \u30de\u30cd\u30fc\u30b8\u30e3\u30fc",
+     L"\u30d5\u30a1\u30fc\u30e0\u30a6\u30a7\u30a2 \u30d6\u30fc\u30c8 \u30de\u30cd\u30fc\u30b8\u30e3\u30fc",
+     L"Windows \u30d6\u30fc\u30c8 \u30ed\u30fc\u30c0\u30fc", L"\u30c7\u30d0\u30a4\u30b9 \u30aa\u30d7\u30b7\u30e7\u30f3",
+     L"\u4f11\u6b62\u72b6\u614b\u304b\u3089\u306e\u518d\u958b", L"Windows \u30e1\u30e2\u30ea \u30c6\u30b9\u30bf\u30fc",
+     L"\u8a2d\u5b9a", L"\u3053\u306e\u64cd\u4f5c\u3092\u6b63\u3057\u304f\u7d42\u4e86\u3057\u307e\u3057\u305f\u3002",
+     L"\u30a8\u30f3\u30c8\u30ea ", L" \u306f\u6b63\u5e38\u306b\u4f5c\u6210\u3055\u308c\u307e\u3057\u305f\u3002"},
 };
 
 const Language& LanguageOf(const Store& store) {

@@ -11,7 +11,7 @@ MODE is where Windows keeps its WinRE, as the recovery loader entry says:
   disabled  no recovery sequence (WinRE disabled)
   missing   as active (the host script leaves the file out)
 
-CODE is the host's display language (de-DE, fr-FR; en-US by default): the
+CODE is the host's display language (de-DE, fr-FR, ja-JP; en-US by default): the
 stand-in prints the entry titles and the name of the identifier element in
 it, and a Windows installed in that language has it as every entry's locale.
 """

@@ -189,6 +189,25 @@ class InstalledWinREGerman(InstalledWinRE):
         with open(out, encoding="utf-8") as f:
             self.assertIn("identifier=" + bcdstore.WINRE + "\n", f.read())
 
+    def test_a_japanese_listing_in_its_code_page(self):
+        # East Asian names: the identifier's name is padded by its bytes in
+        # code page 932, so its value starts before column 24.
+        bcdstore.seed("10", "active", "ja-JP").save(self.store_path)
+        self.place("Recovery\\WindowsRE")
+        out = os.path.join(self.host.drive_c, "simhost", "probe.txt")
+        for args, expected in ((("locate",), "active=C:\\Recovery\\WindowsRE\n"),
+                               (("bcdid", "Windows Recovery Environment"), "identifier=%s\n" % bcdstore.WINRE),
+                               (("bcdid", "Windows Boot Manager"), "identifier={bootmgr}\n")):
+            with self.subTest(args=args):
+                r = self.host.run("C:\\simhost\\probe.txt", *args, exe="C:\\simhost\\hostprobe.exe",
+                                  locale="ja_JP.UTF-8")
+                self.assertEqual(r.code, 0, r)
+                with open(out, encoding="utf-8") as f:
+                    self.assertIn(expected, f.read())
+        # Its three letters are six bytes, then 18 blanks (the last byte, 0x71, reads as "q").
+        r = self.host.run("/enum", "{current}", exe="C:\\windows\\sysnative\\bcdedit.exe", locale="ja_JP.UTF-8")
+        self.assertRegex(r.output, r"q {18}\{current\}")
+
 
 if __name__ == "__main__":
     unittest.main()
