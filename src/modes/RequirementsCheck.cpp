@@ -22,6 +22,7 @@
 #include "modes/RebuildTest.h"
 #include "modes/RequirementsRules.h"
 #include "process/GeneralSettings.h"
+#include "process/SystemTools.h"
 #include "process/ProcessState.h"
 #include "process/RedirectionOff.h"
 #include "process/SettingsSchema.h"
@@ -240,7 +241,7 @@ private:
             return Flow::Next;
         }
         const HostInfo& host = Host();
-        config_.dismFolder = ExpandText(L"%SystemRoot%\\System32");
+        config_.dismFolder = SystemFolder();
         config_.buildSourceText = FormatText(Text(IDS_FMT_BUILD_SOURCE_WINRE).c_str(), host.productName.c_str());
         if (!config_.useSelectedWim)
             BuildLog::LogLine(FormatText(Text(IDS_FMT_BUILD_SOURCE_WINRE_LOG).c_str(), host.productName.c_str(),

@@ -6,6 +6,7 @@
 #include "core/BuildLog.h"
 #include "core/ResourceText.h"
 #include "core/WinHandles.h"
+#include "process/SystemTools.h"
 #include "res/TextIds.h"
 #include "tools/DismArguments.h"
 
@@ -55,12 +56,6 @@ bool FileExists(const std::wstring& path) {
     WIN32_FIND_DATAW data;
     UniqueFindHandle find(::FindFirstFileW(path.c_str(), &data));
     return find.IsValid();
-}
-
-std::wstring ExpandedSystem32() {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    DWORD n = ::ExpandEnvironmentStringsW(L"%SystemRoot%\\System32", buffer, MAX_PATH);
-    return n > 0 && n <= MAX_PATH ? std::wstring(buffer) : std::wstring(L"C:\\Windows\\System32");
 }
 
 bool ReadFileVersion(const std::wstring& path, DismVersionNumbers& version) {
@@ -183,7 +178,7 @@ int DismSession::Initialize(const std::wstring& dismFolder, uint32_t controlFlag
     creationFlags_ = (controlFlags & 0x10) ? 0 : CREATE_NO_WINDOW;
     mountFolder_.clear();
     logPath_ = logPath;
-    dismFolder_ = dismFolder.empty() ? ExpandedSystem32() : dismFolder;
+    dismFolder_ = dismFolder.empty() ? SystemFolder() : dismFolder;
     version_ = DismVersionNumbers{};
 
     const std::wstring dismExe = dismFolder_ + L"\\dism.exe";

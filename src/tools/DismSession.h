@@ -55,7 +55,7 @@ public:
     DismSession(const DismSession&) = delete;
     DismSession& operator=(const DismSession&) = delete;
 
-    // dismFolder empty: %SystemRoot%\System32. Warnings of a fall-back from
+    // dismFolder empty: the system folder (SystemFolder()). Warnings of a fall-back from
     // the programming interface to dism.exe are left in OutputLines.
     // The host version the interface rule looks at (from GetVersion at
     // construction); tests play an older Windows with it.
