@@ -70,6 +70,14 @@ class WizardFrame(HostTestCase):
         self.assertEqual(r.code, 0, r.output)
         self.assertIn("4 tests", r.output)
 
+    def test_requirements_page_offers_no_buttons_and_cancel_closes(self):
+        r = self.drive('\n'.join([
+            'window "%s"' % TITLE, 'keys alt+n', 'page 107', 'keys alt+n', 'page 108',
+            'buttons back=off next=off cancel=on',
+            # View Log is greyed while the check would run: its mnemonic does nothing.
+            'menu h l', 'sleep 500', 'gone "Program paused" 100', 'page 108', 'keys esc', 'exit 0']))
+        self.assertEqual(r.calls, [])
+
     def test_tab_order_is_visual(self):
         order = ["1000", "1004", "1003", "1006", "back", "next", "cancel"]
         lines = ['window "%s"' % TITLE, 'keys alt+n', 'page 107', 'state 1000 checked focused']
@@ -114,7 +122,7 @@ class WizardFrame(HostTestCase):
             'hold shift', 'sleep 200', 'command 32774', 'sleep 300', 'release', 'page 132',
             'hold shift+ctrl', 'sleep 200', 'command 32774', 'release',
             'answer "Confirm action..." Yes "Open program settings file for editing?"',
-            'gone "Program paused"', 'window "%s"' % TITLE, 'keys esc', 'exit 0']),
+            'gone "Program paused"', 'window "%s"' % TITLE, 'press cancel', 'exit 0']),
             notepad={"Edit": "|LogLevel=2", "Mode": "exit"})
         self.assertEqual(r.calls, ['notepad\t%s "C:\\QFWinPE\\QFWinPE.ini"' % NOTEPAD])
         ini = self.host.read_bytes("QFWinPE.ini").decode("utf-8-sig").split("\r\n")
