@@ -1,7 +1,11 @@
 #!/usr/bin/env python3
 """Writes the hand-made seeds of the fuzz targets into this folder (the
 captured tool output in tests/fixtures seeds the tool targets as it is).
-Run again after changing it; the files are kept in the source tree."""
+Run again after changing it; the files are kept in the source tree.
+The standin-* files are the output of the host's bcdedit and DISM stand-ins,
+captured once with ./qf run in a host of ./qf host new (bcdedit from
+C:\windows\sysnative, its store reseeded with simhost/bcdedit/bcdstore.py for
+each identity; DISM from C:\simhost\dism\x64)."""
 import os
 import importlib.util
 import struct
@@ -85,9 +89,10 @@ def log_seeds():
 def listing_seed():
     """A short listing in the bench's form: its banner, every program file and
     marker it places, and some of its other files (within the fuzzers' 8 KB)."""
-    spec = importlib.util.spec_from_file_location("make_listing", os.path.join(HERE, "..", "..", "bench", "make_listing.py"))
-    bench = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(bench)
+    script = os.path.join(HERE, "..", "..", "bench", "make_listing.py")
+    found = importlib.util.spec_from_file_location("make_listing", script)
+    bench = importlib.util.module_from_spec(found)
+    found.loader.exec_module(bench)
     lines = bench.listing(400)
     keep = [line for i, line in enumerate(lines) if i < 4 or "Quillfen" in line or "QUILLFEN" in line or
             "QF" in line or "RecEnv" in line or i % 25 == 0]
