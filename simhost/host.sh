@@ -65,8 +65,9 @@ qf_host_dism() {
   mkdir -p "$c/simhost/dism"
   cp -r "$b32/simhost-bin/dism" "$c/simhost/dism/x86"
   cp -r "$b64/simhost-bin/dism" "$c/simhost/dism/x64"
-  cp "$b32/simhost-bin/dism/bridge.sh" "$c/simhost/dism/bridge.sh"
-  rm -f "$c/simhost/dism/x86/bridge.sh" "$c/simhost/dism/x64/bridge.sh"
+  cp "$b32/simhost-bin/dism/bridge.sh" "$b32/simhost-bin/dism/mounthold.exe" "$c/simhost/dism/"
+  rm -f "$c/simhost/dism/x86/bridge.sh" "$c/simhost/dism/x64/bridge.sh" \
+        "$c/simhost/dism/x86/mounthold.exe" "$c/simhost/dism/x64/mounthold.exe"
 }
 
 # qf_host_dism_version DIR 6.1|6.2|6.3|10.0: that stand-in DISM in System32
@@ -239,14 +240,20 @@ qf_host_stop() {
 }
 
 # qf_host_run DIR EXE ANSWER ARGS... ; exits with the program's exit code.
-# With QF_CLOSE_DIALOGS set, the program's dialogs are recorded and closed.
+# With QF_CLOSE_DIALOGS set, the program's dialogs are recorded and closed;
+# QF_ANSWERS names a file of answer rules for its message boxes (hostrun.cpp).
 qf_host_run() {
   local dir="$1" exe="$2" answer="$3"
   shift 3
   [[ -f "$dir/.qfhost" ]] || { echo "qf: $dir is not a simulated host (./qf host new $dir)" >&2; return 2; }
   (
     qf_wine_env "$dir"
-    exec wine 'C:\simhost\hostrun.exe' --dialogs 'C:\simhost\dialogs.log' --answer "$answer" \
+    local answers=()
+    if [[ -n "${QF_ANSWERS:-}" ]]; then
+      cp "$QF_ANSWERS" "$dir/drive_c/simhost/answers.txt"
+      answers=(--answers 'C:\simhost\answers.txt')
+    fi
+    exec wine 'C:\simhost\hostrun.exe' --dialogs 'C:\simhost\dialogs.log' --answer "$answer" "${answers[@]}" \
       ${QF_CLOSE_DIALOGS:+--close-dialogs} --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@"
   )
 }

@@ -5,7 +5,11 @@
 // builder can be driven.
 //
 // Host files (all under C:\simhost\dism):
-//   mounts.txt   the mount table: mount folder|WIM file|index|rw or ro|image version
+//   mounts.txt   the mount table: mount folder|WIM file|index|rw or ro|image version|holder pid
+//                (the pid may be missing: a row that tests write)
+//   mounthold.exe  holds a mounted WIM open as DISM does (read sharing only),
+//                started by every mount and ended by the unmount or cleanup
+//                that removes its row
 //   config.txt   written by tests, one rule a line:
 //                  fail <operation> <n|*> exit=<code>   the n-th call (or every
 //                                                       call) fails with code
@@ -87,12 +91,18 @@ struct Mount {
     int index = 1;
     bool readWrite = true;
     std::wstring imageVersion;  // as DISM's banner shows it for /image
+    DWORD holderPid = 0;        // mounthold.exe, 0 when none was started
 };
 std::vector<Mount> LoadMounts();
 void SaveMounts(const std::vector<Mount>& mounts);
 // A full path without a trailing backslash, for comparisons.
 std::wstring NormalPath(const std::wstring& path);
 bool SamePath(const std::wstring& a, const std::wstring& b);
+// Starts C:\simhost\dism\mounthold.exe on wim and folder, outside the
+// caller's job when it may leave it; 0 when it could not be started.
+DWORD StartMountHolder(const std::wstring& wim, const std::wstring& folder);
+// Ends the holder of a row that has left the table and waits for it.
+void EndMountHolder(DWORD pid);
 
 // --- the Linux side -------------------------------------------------------
 // The Linux path of a Windows path (through the prefix's drive mapping).

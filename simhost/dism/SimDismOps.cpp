@@ -185,7 +185,8 @@ Result MountImage(const std::wstring& wim, int index, const std::wstring& folder
                       (Get(img, L"Service Pack Build").empty() ? std::wstring(L"0") : Get(img, L"Service Pack Build"));
         }
     }
-    mounts.push_back(Mount{NormalPath(folder), NormalPath(wim), index, !readOnly, version});
+    mounts.push_back(Mount{NormalPath(folder), NormalPath(wim), index, !readOnly, version,
+                           StartMountHolder(NormalPath(wim), NormalPath(folder))});
     SaveMounts(mounts);
     report.Progress(100);
     return Result{};
@@ -233,12 +234,15 @@ Result UnmountImage(const std::wstring& folder, bool commit, const Reporter& rep
         if (!SamePath(x.folder, folder)) kept.push_back(x);
     }
     SaveMounts(kept);
+    for (const Mount& x : mounts) {
+        if (SamePath(x.folder, folder)) EndMountHolder(x.holderPid);
+    }
     report.Progress(100);
     return Result{};
 }
 
 Result CleanupMounts(const Reporter& report) {
-    std::vector<Mount> kept;
+    std::vector<Mount> kept, removed;
     for (const Mount& m : LoadMounts()) {
         if (IsFolder(m.folder) && IsFile(m.wimFile)) {
             kept.push_back(m);
@@ -246,8 +250,10 @@ Result CleanupMounts(const Reporter& report) {
         }
         if (IsFolder(m.folder)) EmptyFolder(m.folder);
         report.Line(L"Removing stale mount point: " + m.folder);
+        removed.push_back(m);
     }
     SaveMounts(kept);
+    for (const Mount& m : removed) EndMountHolder(m.holderPid);
     return Result{};
 }
 

@@ -160,8 +160,10 @@ std::vector<Mount> LoadMounts() {
             start = bar + 1;
         }
         f.push_back(line.substr(start));
-        if (f.size() != 5) continue;
-        mounts.push_back(Mount{f[0], f[1], static_cast<int>(wcstol(f[2].c_str(), nullptr, 10)), f[3] == L"rw", f[4]});
+        if (f.size() != 5 && f.size() != 6) continue;
+        const DWORD pid = f.size() == 6 ? static_cast<DWORD>(wcstoul(f[5].c_str(), nullptr, 10)) : 0;
+        mounts.push_back(
+            Mount{f[0], f[1], static_cast<int>(wcstol(f[2].c_str(), nullptr, 10)), f[3] == L"rw", f[4], pid});
     }
     return mounts;
 }
@@ -170,9 +172,38 @@ void SaveMounts(const std::vector<Mount>& mounts) {
     std::string out;
     for (const Mount& m : mounts) {
         out += WideToUtf8(m.folder + L"|" + m.wimFile + L"|" + std::to_wstring(m.index) + L"|" +
-                          (m.readWrite ? L"rw" : L"ro") + L"|" + m.imageVersion) + "\n";
+                          (m.readWrite ? L"rw" : L"ro") + L"|" + m.imageVersion + L"|" +
+                          std::to_wstring(m.holderPid)) + "\n";
     }
     WriteFileBytes(StateFolder() + L"\\mounts.txt", out, false);
+}
+
+DWORD StartMountHolder(const std::wstring& wim, const std::wstring& folder) {
+    std::wstring commandLine = L"\"" + StateFolder() + L"\\mounthold.exe\" \"" + wim + L"\" \"" + folder + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    // No inherited handles: a holder must not keep a caller's pipe open.
+    BOOL started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                                    DETACHED_PROCESS | CREATE_BREAKAWAY_FROM_JOB, nullptr, nullptr, &si, &pi);
+    if (!started && ::GetLastError() == ERROR_ACCESS_DENIED) {
+        // A job that allows no breakaway refuses the flag.
+        started = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
+                                   nullptr, &si, &pi);
+    }
+    if (!started) return 0;
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return pi.dwProcessId;
+}
+
+void EndMountHolder(DWORD pid) {
+    if (pid == 0) return;
+    HANDLE process = ::OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pid);
+    if (process == nullptr) return;
+    ::TerminateProcess(process, 0);
+    ::WaitForSingleObject(process, 5000);
+    ::CloseHandle(process);
 }
 
 std::wstring NormalPath(const std::wstring& path) {

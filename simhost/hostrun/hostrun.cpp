@@ -1,6 +1,8 @@
 // Runs a program inside the simulated host the way a user would start it,
 // and plays the user for its message boxes: each one is recorded (title and
-// text, as JSON lines) and answered with its default button. The program and
+// text, as JSON lines) and answered with its default button (the button
+// that carries BS_DEFPUSHBUTTON: Wine's message boxes answer DM_GETDEFID
+// with 1 whatever their buttons), or as a rule of --answers says. The program and
 // its children run in a job that is killed when this launcher ends, so no
 // test waits on a leftover process. With --close-dialogs the program's other
 // dialogs are recorded too (title and the text of each control, by id) and
@@ -9,8 +11,15 @@
 // user from a script instead (UiDriver.h): message boxes are then answered
 // by the script alone, and one it did not expect fails the run (exit 122).
 //
-//   hostrun.exe [--dialogs FILE] [--answer default|none] [--close-dialogs] [--timeout SECONDS]
-//               [--script FILE [--log FILE] [--shots FOLDER]] -- PROGRAM ARGS...
+//   hostrun.exe [--dialogs FILE] [--answer default|none] [--answers FILE] [--close-dialogs]
+//               [--timeout SECONDS] [--script FILE [--log FILE] [--shots FOLDER]] -- PROGRAM ARGS...
+//
+// --answers FILE (UTF-8): one rule a line, TITLE<TAB>TEXT<TAB>N|*<TAB>BUTTON;
+// TITLE and TEXT match with the wildcards * and ?, N is the n-th box that
+// matches the rule (* every one), BUTTON is retry, cancel, ok, yes, no,
+// abort, ignore or a number. The first rule that applies answers; a box
+// that none answers gets its default button. A rule's button that the box
+// lacks ends the run (exit 123) after recording the box.
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
@@ -69,13 +78,90 @@ std::wstring WindowText(HWND window) {
     return std::wstring(buffer, n > 0 ? n : 0);
 }
 
+struct AnswerRule {
+    std::wstring title;
+    std::wstring text;
+    int nth = 0;  // 0: every box that matches
+    int button = 0;
+    int matched = 0;
+};
+
 struct Watch {
     HANDLE job = nullptr;
     std::wstring dialogsPath;
     bool answer = true;
     bool closeDialogs = false;
+    std::vector<AnswerRule> rules;
+    bool missingButton = false;
     std::set<HWND> handled;
 };
+
+bool WildMatch(const wchar_t* pattern, const wchar_t* text) {
+    if (*pattern == 0) return *text == 0;
+    if (*pattern == L'*') return WildMatch(pattern + 1, text) || (*text != 0 && WildMatch(pattern, text + 1));
+    if (*text == 0) return false;
+    if (*pattern != L'?' && *pattern != *text) return false;
+    return WildMatch(pattern + 1, text + 1);
+}
+
+int ButtonNumber(const std::wstring& name) {
+    static const struct { const wchar_t* name; int id; } kButtons[] = {
+        {L"ok", IDOK}, {L"cancel", IDCANCEL}, {L"abort", IDABORT}, {L"retry", IDRETRY},
+        {L"ignore", IDIGNORE}, {L"yes", IDYES}, {L"no", IDNO},
+    };
+    for (const auto& b : kButtons)
+        if (name == b.name) return b.id;
+    return _wtoi(name.c_str());
+}
+
+bool LoadAnswers(const std::wstring& path, std::vector<AnswerRule>& rules) {
+    FILE* in = _wfopen(path.c_str(), L"rb");
+    if (!in) return false;
+    std::string bytes;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, in)) > 0;) bytes.append(buffer, n);
+    std::fclose(in);
+    std::wstring all = simhost::Wide(bytes);
+    size_t start = 0;
+    while (start < all.size()) {
+        size_t end = all.find(L'\n', start);
+        if (end == std::wstring::npos) end = all.size();
+        std::wstring line = all.substr(start, end - start);
+        start = end + 1;
+        if (!line.empty() && line.back() == L'\r') line.pop_back();
+        std::vector<std::wstring> f;
+        for (size_t p = 0;;) {
+            size_t tab = line.find(L'\t', p);
+            f.push_back(line.substr(p, tab == std::wstring::npos ? std::wstring::npos : tab - p));
+            if (tab == std::wstring::npos) break;
+            p = tab + 1;
+        }
+        if (f.size() != 4) continue;
+        rules.push_back(AnswerRule{f[0], f[1], f[2] == L"*" ? 0 : _wtoi(f[2].c_str()), ButtonNumber(f[3])});
+    }
+    return true;
+}
+
+BOOL CALLBACK OnBoxButton(HWND child, LPARAM param) {
+    auto& buttons = *reinterpret_cast<std::vector<std::pair<int, bool>>*>(param);
+    wchar_t className[16];
+    if (::GetClassNameW(child, className, 16) && _wcsicmp(className, L"Button") == 0) {
+        const LONG style = ::GetWindowLongW(child, GWL_STYLE);
+        buttons.push_back({::GetDlgCtrlID(child), (style & 0x0F) == BS_DEFPUSHBUTTON});
+    }
+    return TRUE;
+}
+
+// The answer a rule gives to this box, or 0.
+int RuleAnswer(Watch& watch, const std::wstring& title, const std::wstring& text) {
+    int answer = 0;
+    for (AnswerRule& rule : watch.rules) {
+        if (!WildMatch(rule.title.c_str(), title.c_str()) || !WildMatch(rule.text.c_str(), text.c_str())) continue;
+        ++rule.matched;
+        if (answer == 0 && (rule.nth == 0 || rule.nth == rule.matched)) answer = rule.button;
+    }
+    return answer;
+}
 
 bool InJob(Watch& watch, DWORD pid) {
     struct {
@@ -159,13 +245,34 @@ BOOL CALLBACK OnWindow(HWND window, LPARAM param) {
         return TRUE;
     }
 
-    Record(watch, "{\"title\": " + JsonString(WindowText(window)) + ", \"text\": " + JsonString(WindowText(text)) +
-                      "}\n");
-    if (watch.answer) {
-        LRESULT def = ::SendMessageW(window, DM_GETDEFID, 0, 0);
-        WORD id = HIWORD(def) == DC_HASDEFID ? LOWORD(def) : IDOK;
-        ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+    // A box has child buttons for its own buttons only; Wine gives the real
+    // default BS_DEFPUSHBUTTON (No for MB_DEFBUTTON2) but DM_GETDEFID says 1.
+    std::vector<std::pair<int, bool>> buttons;
+    ::EnumChildWindows(window, OnBoxButton, reinterpret_cast<LPARAM>(&buttons));
+    int answer = 0;
+    for (const auto& b : buttons)
+        if (b.second && answer == 0) answer = b.first;
+    if (answer == 0 && !buttons.empty()) answer = buttons.front().first;
+    const std::wstring title = WindowText(window), message = WindowText(text);
+    const int ruled = RuleAnswer(watch, title, message);
+    bool present = true;
+    if (ruled != 0) {
+        present = false;
+        for (const auto& b : buttons)
+            if (b.first == ruled) present = true;
+        answer = ruled;
     }
+    std::string list = "[";
+    for (const auto& b : buttons) list += (list.size() > 1 ? ", " : "") + std::to_string(b.first);
+    list += "]";
+    std::string answered = !present ? "\"missing\"" : watch.answer ? std::to_string(answer) : "null";
+    Record(watch, "{\"title\": " + JsonString(title) + ", \"text\": " + JsonString(message) + ", \"buttons\": " +
+                      list + ", \"answer\": " + answered + "}\n");
+    if (!present) {
+        watch.missingButton = true;
+        return FALSE;
+    }
+    if (watch.answer) ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), 0);
     return TRUE;
 }
 
@@ -184,6 +291,12 @@ int wmain(int argc, wchar_t** argv) {
         if (a == L"--dialogs" && i + 1 < argc) watch.dialogsPath = argv[++i];
         else if (a == L"--answer" && i + 1 < argc) watch.answer = std::wstring(argv[++i]) != L"none";
         else if (a == L"--close-dialogs") watch.closeDialogs = true;
+        else if (a == L"--answers" && i + 1 < argc) {
+            if (!LoadAnswers(argv[++i], watch.rules)) {
+                std::fwprintf(stderr, L"hostrun: cannot read %ls\n", argv[i]);
+                return 125;
+            }
+        }
         else if (a == L"--timeout" && i + 1 < argc) timeoutMs = static_cast<DWORD>(_wtoi(argv[++i])) * 1000;
         else if (a == L"--script" && i + 1 < argc) drive.scriptPath = argv[++i];
         else if (a == L"--log" && i + 1 < argc) drive.logPath = argv[++i];
@@ -200,7 +313,9 @@ int wmain(int argc, wchar_t** argv) {
 
     watch.job = ::CreateJobObjectW(nullptr, nullptr);
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    // Breakaway: the DISM stand-in's mount holder outlives the program, as
+    // DISM's hold on a mounted WIM does.
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK;
     ::SetInformationJobObject(watch.job, JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     STARTUPINFOW si{};
@@ -235,6 +350,11 @@ int wmain(int argc, wchar_t** argv) {
     DWORD started = ::GetTickCount();
     while (::WaitForSingleObject(pi.hProcess, 40) == WAIT_TIMEOUT) {
         ::EnumWindows(OnWindow, reinterpret_cast<LPARAM>(&watch));
+        if (watch.missingButton) {
+            std::fwprintf(stderr, L"hostrun: a box lacks the button an answer rule names\n");
+            ::TerminateJobObject(watch.job, 123);
+            return 123;
+        }
         if (::GetTickCount() - started > timeoutMs) {
             std::fwprintf(stderr, L"hostrun: %ls did not end within the time limit\n", argv[i]);
             ::TerminateJobObject(watch.job, 124);

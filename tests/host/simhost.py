@@ -78,14 +78,16 @@ class Host:
         self.destroy()
 
     # Running programs ---------------------------------------------------
-    def run(self, *args, exe=None, env=None, locale="en_US.UTF-8", timeout=300, close_dialogs=False, cwd=None):
+    def run(self, *args, exe=None, env=None, locale="en_US.UTF-8", timeout=300, close_dialogs=False, cwd=None,
+            answers=None):
         """Runs the program (or exe, a Windows path) with args; returns Result.
         cwd, a Linux folder (one below drive_c is that folder of C:), is the
         program's current folder.
         locale is the user's locale (Wine takes it from LC_ALL, which wins
         over LANG when the environment already holds it). close_dialogs
         records the program's dialogs as {"title", "dialog": True, "controls":
-        {id: text}} and closes them with Cancel."""
+        {id: text}} and closes them with Cancel. answers: rules for the
+        message boxes, (title, text, n or "*", button) each (hostrun.cpp)."""
         dialogs = os.path.join(self.drive_c, "simhost", "dialogs.log")
         if os.path.exists(dialogs):
             os.remove(dialogs)
@@ -94,6 +96,12 @@ class Host:
             cmd += ["--exe", exe]
         if close_dialogs:
             cmd += ["--close-dialogs"]
+        if answers:
+            rules = os.path.join(self.dir, "answers.txt")
+            with open(rules, "w", encoding="utf-8") as f:
+                for rule in answers:
+                    f.write("\t".join(str(part) for part in rule) + "\n")
+            cmd += ["--answers", rules]
         cmd += ["--"] + list(args)
         full_env = dict(os.environ)
         full_env["LC_ALL"] = full_env["LANG"] = locale
