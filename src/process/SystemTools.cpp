@@ -17,32 +17,8 @@ std::wstring SystemWindowsFolder() {
     return folder;
 }
 
-std::wstring SystemFolderIn(std::wstring_view windowsFolder) {
-    std::wstring folder(windowsFolder);
-    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
-    return folder + L"\\System32";
-}
-
 std::wstring SystemFolder() { return SystemFolderIn(SystemWindowsFolder()); }
 
-std::wstring SystemToolPathIn(std::wstring_view windowsFolder, std::wstring_view fileName) {
-    std::wstring path = SystemFolderIn(windowsFolder);
-    path += L'\\';
-    path += fileName;
-    return path;
-}
-
 std::wstring SystemToolPath(std::wstring_view fileName) { return SystemToolPathIn(SystemWindowsFolder(), fileName); }
-
-std::wstring SystemToolCommandLine(std::wstring_view toolPath, std::wstring_view arguments) {
-    std::wstring line = L"\"";
-    line += toolPath;
-    line += L'"';
-    if (!arguments.empty()) {
-        line += L' ';
-        line += arguments;
-    }
-    return line;
-}
 
 }  // namespace qf
