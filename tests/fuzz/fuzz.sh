@@ -43,13 +43,14 @@ cmd_test() {
 # corpus; prints "executions coverage findings processes".
 fuzz_one() {
   local t="$1" workers="$2" limit="$3" work="$NATIVE/corpus/$t" found="$NATIVE/findings/$t"
-  local regressions="$FUZZ_DIR/regressions/$t" logs="$NATIVE/logs" w pids=()
+  local regressions="$FUZZ_DIR/regressions/$t" logs="$NATIVE/logs" w pids=() dict=()
+  [[ ! -f "$FUZZ_DIR/dicts/$t.dict" ]] || dict=(-dict="$FUZZ_DIR/dicts/$t.dict")
   mkdir -p "$work" "$found" "$regressions" "$logs"
   rm -f "$found"/* "$logs/$t".*.log
   for ((w = 1; w <= workers; w++)); do
     # shellcheck disable=SC2046
     "$NATIVE/fuzz_$t" $limit -max_len=8192 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -reload=10 \
-      -artifact_prefix="$found/" "$work" "$regressions" $(seeds_of "$t") >"$logs/$t.$w.log" 2>&1 &
+      "${dict[@]}" -artifact_prefix="$found/" "$work" "$regressions" $(seeds_of "$t") >"$logs/$t.$w.log" 2>&1 &
     pids+=($!)
   done
   for w in "${pids[@]}"; do wait "$w" || true; done
