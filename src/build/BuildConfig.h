@@ -154,6 +154,7 @@ public:
     uint64_t winreFreeSpaceMiB = 0;  // on the volume of the installed WinRE
     bool backupPresent = false;      // program folder\WinRE_Backup\winre.wim exists
     bool bootFileSupport = false;    // the Varnum files of a boot file are usable
+    bool varnumFound = false;        // a Varnum installation (its markers say "Professional")
     bool corvaneVersionUsable = false;  // both corvanew files at least the minimum
     bool qfLauncherUsable = false;      // both QFLauncher files at least the minimum
     ImagePrograms installedWinREPrograms;

@@ -378,6 +378,7 @@ private:
                 Pause(100);
             }
         } else {
+            ReleaseImageHives(run_);
             BuildLog::LogLine(ImageText(IDS_PIPE_FMT_NOT_SAVED));
             Dism().CommitImage(false);
         }

@@ -56,6 +56,10 @@ struct BuildRun {
     CurrentSubpaths subpaths;
     bool optimize = false;     // the flag looked at after unmounting
     CvwBuildOptions cvw;
+    // Build type 5: the WinRE volume has room for the later programs
+    // (decided by the Corvane stage).
+    bool spaceOk = true;
+    FileVersion qfLauncherVersion;  // read by the QFLauncher stage
 
     bool WinPE() const { return config.projectType == kProjectQFWinPE; }
     // "WinPE" or "WinRE", the %s of "%s image".

@@ -40,6 +40,9 @@ void WriteFirstStartupFiles(BuildRun& run);  // setup.exe, winpeshl.ini, MBR res
 // stage has failed the run).
 bool CustomizeRegistry(BuildRun& run);
 void AddQFLauncher(BuildRun& run);
+// Inside the QFLauncher stage: its settings file in the image, the cursors,
+// the init and run scripts.
+void AdjustQFLauncherFiles(BuildRun& run);
 void AddCorvane(BuildRun& run);
 void AddOstrane(BuildRun& run);
 void AddBrindle(BuildRun& run);
@@ -50,6 +53,9 @@ void RunBuildScript(BuildRun& run);
 // Finalize. Unloading also serves the stale-mount cleanup: every hive the
 // program may have loaded from files below mountFolder.
 void UnloadImageHives(BuildRun& run, const std::wstring& mountFolder);
+// The hives this build holds, released before the discard path too (a no-op
+// once released), so that no stale key keeps the hive files open.
+void ReleaseImageHives(BuildRun& run);
 void WriteSecondStartupFiles(BuildRun& run);  // choice/timeout, startnet.cmd, Dispo, fonts
 void WriteBuildTextAndMarkers(BuildRun& run);
 void WriteWallpaperAndShutdown(BuildRun& run);

@@ -12,24 +12,15 @@ void RemoveCvwWinREStore(BuildRun&) {}
 void ResetIsoTree(BuildRun&) {}
 void CopyKitMedia(BuildRun&) {}
 void SetImageLanguage(BuildRun&) {}
-void WriteBuildMarker(BuildRun&) {}
 void AddLanguagePack(BuildRun&) {}
 void SetInputLocale(BuildRun&) {}
 void SetTimeZone(BuildRun&) {}
 void ExportWifiProfiles(BuildRun&) {}
 void AddPackages(BuildRun&) {}
 void WriteFirstStartupFiles(BuildRun&) {}
-bool CustomizeRegistry(BuildRun&) { return true; }
-void AddQFLauncher(BuildRun&) {}
-void AddCorvane(BuildRun&) {}
-void AddOstrane(BuildRun&) {}
-void AddBrindle(BuildRun&) {}
-void AddCoppice(BuildRun&) {}
-void AddVarnum(BuildRun&) {}
+void AdjustQFLauncherFiles(BuildRun&) {}
 void RunBuildScript(BuildRun&) {}
-void UnloadImageHives(BuildRun&, const std::wstring&) {}
 void WriteSecondStartupFiles(BuildRun&) {}
-void WriteBuildTextAndMarkers(BuildRun&) {}
 void WriteWallpaperAndShutdown(BuildRun&) {}
 void AddImageDrivers(BuildRun&) {}
 void WriteRecoveryOverride(BuildRun&) {}

@@ -209,7 +209,8 @@ private:
         Located().varnum = config_.varnumFolder;
         const std::wstring& folder = config_.varnumFolder;
         ReadVersion(folder + L"\\win\\varnumw.exe", config_.varnumVersion);
-        if (VarnumFolderValid(folder)) {
+        config_.varnumFound = VarnumFolderValid(folder);
+        if (config_.varnumFound) {
             BuildLog::LogLine(FormatText(Text(IDS_FMT_VARNUM_FOUND).c_str(),
                                          FileVersionText(config_.varnumVersion).c_str(), Text(IDS_FOUND).c_str(),
                                          folder.c_str()));

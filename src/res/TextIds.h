@@ -359,6 +359,24 @@
 #define IDS_PIPE_UNMOUNT_MESSAGE_FOLDER     2661
 #define IDS_PIPE_UNMOUNT_MESSAGE_END        2662
 
+// Image registry and program injection (2800-2999)
+#define IDS_REG_FMT_HIVE_LOADED             2800  // "Info: %s hive loaded manually (0x%X)" with DEFAULT, SOFTWARE or SYSTEM
+#define IDS_REG_FMT_ERR_HIVE_ACCESS         2801  // "Error: Unable to access %s hive (0x%X)"
+#define IDS_REG_FMT_LOAD_ERROR              2802  // " (0x%X)", the load's error after 2800 or 2801
+#define IDS_REG_ERR_HIVES_ACCESS            2803
+#define IDS_REG_FMT_ERR_HIVE_LOAD           2804  // "Error: Unable to load %s hive"
+#define IDS_REG_ERR_HIVES_LOAD              2805
+#define IDS_REG_FMT_ERR_HIVE_UNLOAD         2806  // "Error: Unable to unload %s hive"
+#define IDS_REG_FMT_WARN_CONFIGURING        2807  // "Warning: Error configuring %s" with WinPE or WinRE
+#define IDS_INJ_FMT_ADDING                  2820  // "%s [%s]": what is added and its version
+#define IDS_INJ_ADDING_QFLAUNCHER           2821
+#define IDS_INJ_ADDING_CORVANE              2822
+#define IDS_INJ_ADDING_OSTRANE              2823
+#define IDS_INJ_ADDING_BRINDLE              2824
+#define IDS_INJ_ADDING_COPPICE              2825
+#define IDS_INJ_ADDING_VARNUM               2826
+#define IDS_INJ_SKIPPING_CVL                2827  // logged indented
+
 // WIM details (3400-3599)
 #define IDS_WIMD_MODE_BOOTWIM               3400
 #define IDS_WIMD_MODE_WINRE_SEARCH          3401
