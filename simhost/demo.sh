@@ -4,7 +4,8 @@
 # start-up with the required-files check, the first-run settings file and
 # configuration folder, the command line with its usage window, the
 # requirements check of a build with the backup of the installed WinRE (run by
-# the host tool builddriver.exe until the wizard runs it), and the log.
+# the host tool builddriver.exe until the wizard runs it), a boot media build
+# through the same driver, and the log.
 set -euo pipefail
 QF="$QF_ROOT/qf"
 HOST="${QF_DEMO_HOST:-$QF_BUILD_ROOT/demo-host}"
@@ -83,6 +84,20 @@ echo "  WinRE_Backup:"; (cd "$PF/WinRE_Backup" && ls -l | sed 's/^/    /')
 section "Run 6: the check again: the backup is up to date"
 check
 sed 's/\r$//' "$PF/QFWinPE.log" | grep -E "Backup copy of winre.wim found|Backup created" | tail -1 | sed 's/^/  log: /'
+
+section "Run 6b: a boot media build after the check, paused once (the launcher presses OK)"
+[[ ! -f "$PF/QFWinPE.ini" ]] || mv "$PF/QFWinPE.ini" "$HOST/QFWinPE.ini.kept"
+printf '[Options]\r\nPauseBuild=1\r\n' > "$PF/QFWinPE.ini"
+rm -f "$HOST/drive_c/simhost/notes.json"
+run --exe 'C:\simhost\builddriver.exe' -- 'C:\simhost\notes.json' --project qfwinre --type 2 --arch amd64 --build \
+  --on-pause-write 'Windows\paused-by-demo.txt'
+echo "  the recorded pause box:"; show_dialogs | sed 's/^/  /'
+echo "  the build's log lines:"
+sed 's/^\xEF\xBB\xBF//; s/\r$//' "$PF/QFWinPE.log" | sed -n '/Creating QFWinRE build/,$p' | sed 's/^/    /'
+echo "  ISO\sources\boot.wim holds:"
+wimlib-imagex dir "$PF/ISO/sources/boot.wim" 1 | sed 's/^/    /'
+rm -f "$PF/QFWinPE.ini"
+[[ ! -f "$HOST/QFWinPE.ini.kept" ]] || mv "$HOST/QFWinPE.ini.kept" "$PF/QFWinPE.ini"
 
 section "Run 7: the wizard, driven as a user would (Next, About, View Log in Notepad, Cancel)"
 script="$HOST/demo-ui.txt"

@@ -10,6 +10,7 @@ import json
 import os
 import shutil
 import subprocess
+import tempfile
 import unittest
 
 ROOT = os.environ.get("QF_ROOT") or os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -106,13 +107,17 @@ class Host:
         full_env = dict(os.environ)
         full_env["LC_ALL"] = full_env["LANG"] = locale
         full_env.update(env or {})
-        p = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=full_env, timeout=timeout,
-                           cwd=cwd)
+        # Output into a file, not a pipe: a process that outlives the run (the
+        # DISM stand-in's mount holder) keeps Wine's stderr open.
+        with tempfile.TemporaryFile() as output:
+            p = subprocess.run(cmd, stdout=output, stderr=subprocess.STDOUT, env=full_env, timeout=timeout, cwd=cwd)
+            output.seek(0)
+            text = output.read().decode("utf-8", "replace")
         shown = []
         if os.path.exists(dialogs):
             with open(dialogs, encoding="utf-8") as f:
                 shown = [json.loads(line) for line in f if line.strip()]
-        return Result(p.returncode, p.stdout.decode("utf-8", "replace"), shown)
+        return Result(p.returncode, text, shown)
 
     def set_dpi(self, dpi):
         """The screen's DPI (HKCU\\Control Panel\\Desktop LogPixels) for the next program starts."""
