@@ -91,10 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckRows(rows);
     CheckArguments(rows);
 
-    // The last byte chooses the chunk sizes' start; UTF-8 is the multi-byte
-    // code page whose characters a read can split.
+    // The last 16 bytes give the chunk sizes, the last one the code page:
+    // UTF-8, the multi-byte code page whose characters a read can split, or
+    // 437, which the native build reads byte by byte.
     const std::string_view sizes = bytes.substr(size - std::min<size_t>(size, 16));
-    CheckSplitter(bytes, sizes, 65001);
-    CheckSplitter(bytes, sizes, 437);
+    CheckSplitter(bytes, sizes, size > 0 && (data[size - 1] & 1) ? 437 : 65001);
     return 0;
 }

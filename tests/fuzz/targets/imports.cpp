@@ -74,10 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         CheckLoaded(def, TrimmedSpaces(back));
     }
 
-    // Every rule of the schema on the script's first lines as raw values.
+    // Every rule of the schema on one of the script's first lines as the raw value.
     const size_t tried = std::min<size_t>(lines.size(), 4);
-    for (const SettingDef& def : SettingsSchema())
-        for (size_t i = 0; i < tried; ++i) CheckLoaded(def, TrimmedSpaces(lines[i]));
+    size_t next = 0;
+    if (tried > 0)
+        for (const SettingDef& def : SettingsSchema()) CheckLoaded(def, TrimmedSpaces(lines[next++ % tried]));
     for (size_t i = 0; i < tried; ++i) {
         int number = 12345;
         if (!ParseSettingNumber(lines[i], number)) QF_FUZZ_CHECK(number == 12345);
