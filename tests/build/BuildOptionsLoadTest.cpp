@@ -13,8 +13,8 @@
 #include "process/ProcessState.h"
 #include "process/SettingsSchema.h"
 #include "support/TestFiles.h"
-
 #include "tools/ToolsTestSupport.h"
+
 using namespace qf;
 using qf::test::TempDir;
 using qf::test::WriteBytes;
@@ -254,20 +254,6 @@ TEST(BuildOptions, BuildIdRule) {
     EXPECT_TRUE(BuildGuidIsZero(custom));
 }
 
-// The registry text form in the byte order of the GUID structure.
-TEST(BuildOptions, BuildGuidText) {
-    std::array<uint8_t, kBuildGuidBytes> bytes{};
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 0x11);
-    EXPECT_EQ(BuildGuidText(bytes), L"{33221100-5544-7766-8899-AABBCCDDEEFF}");
-    EXPECT_EQ(BuildGuidText({}), L"{00000000-0000-0000-0000-000000000000}");
-}
-
-TEST(BuildOptions, EfiSysBinFileResolution) {
-    EXPECT_EQ(EfiSysBinPath(L"efi\\custom.bin", L"C:\\QF"), L"C:\\QF\\efi\\custom.bin");
-    EXPECT_EQ(EfiSysBinPath(L"\\boot\\efisys.bin", L"C:\\QF"), L"\\boot\\efisys.bin");
-    EXPECT_EQ(EfiSysBinPath(L"D:\\efi.bin", L"C:\\QF"), L"D:\\efi.bin");
-    EXPECT_EQ(EfiSysBinPath(L"D:efi.bin", L"C:\\QF"), L"D:efi.bin");
-    EXPECT_EQ(EfiSysBinPath(L"", L"C:\\QF"), L"");
 // A BuildID becomes part of a file name (the build ID marker): a value that
 // could reach another folder, that Windows refuses or alters is dropped with
 // a warning, and the generated ID stays.
@@ -299,6 +285,20 @@ TEST(BuildOptions, BuildIdThatCannotBePartOfAFileName) {
         << log.Text();
 }
 
+// The registry text form in the byte order of the GUID structure.
+TEST(BuildOptions, BuildGuidText) {
+    std::array<uint8_t, kBuildGuidBytes> bytes{};
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(i * 0x11);
+    EXPECT_EQ(BuildGuidText(bytes), L"{33221100-5544-7766-8899-AABBCCDDEEFF}");
+    EXPECT_EQ(BuildGuidText({}), L"{00000000-0000-0000-0000-000000000000}");
+}
+
+TEST(BuildOptions, EfiSysBinFileResolution) {
+    EXPECT_EQ(EfiSysBinPath(L"efi\\custom.bin", L"C:\\QF"), L"C:\\QF\\efi\\custom.bin");
+    EXPECT_EQ(EfiSysBinPath(L"\\boot\\efisys.bin", L"C:\\QF"), L"\\boot\\efisys.bin");
+    EXPECT_EQ(EfiSysBinPath(L"D:\\efi.bin", L"C:\\QF"), L"D:\\efi.bin");
+    EXPECT_EQ(EfiSysBinPath(L"D:efi.bin", L"C:\\QF"), L"D:efi.bin");
+    EXPECT_EQ(EfiSysBinPath(L"", L"C:\\QF"), L"");
 
     ProgramFolder folder;
     ASSERT_TRUE(::CreateDirectoryW(folder.dir.File(L"efi").c_str(), nullptr));
