@@ -1,0 +1,106 @@
+#!/usr/bin/env python3
+"""The image's registry, the maker's programs and the version markers in a
+built image: builddriver.exe builds a boot media tree in a Windows 10 host,
+and the test reads the committed ISO\\sources\\boot.wim back (its hives as
+Wine text hives, its marker files) with wimlib."""
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from test_pipeline import API, COMMAND_LINE, PipelineHost  # noqa: E402
+import winehive  # noqa: E402
+
+CONFIG = "/Windows/System32/config/"
+MARKERS = "/Windows/System32/QUILLFENBUILDVERS"
+OPTIONS = "[Options]\nScreenDPI=120\nMouseSpeed=7\nMousePrecision=0\nMouseSwap=1\n"
+
+
+class Windows10(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.h = PipelineHost(cls.__name__, "10").create()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.h.destroy()
+
+    def setUp(self):
+        self.h.reset()
+        # Until the ISO reset exists, the build text file's folder is made here.
+        os.makedirs(self.h.host.path("ISO", "QFData"), exist_ok=True)
+
+    def wim(self):
+        iso = self.h.host.path("ISO")
+        sources = next((n for n in os.listdir(iso) if n.lower() == "sources"), "sources")
+        return os.path.join(iso, sources, "boot.wim")
+
+    def hive(self, name):
+        return winehive.read_wim_hive(self.wim(), CONFIG + name)
+
+    def markers(self):
+        out = subprocess.run(["wimlib-imagex", "dir", self.wim(), "1", "--path=" + MARKERS], check=True,
+                             stdout=subprocess.PIPE).stdout.decode("utf-8", "replace")
+        return sorted(line.strip().rsplit("/", 1)[1] for line in out.splitlines()
+                      if line.strip().startswith(MARKERS + "/"))
+
+    def host_machine_keys(self):
+        """Top-level keys of the host's HKLM that a build may leave behind."""
+        with open(os.path.join(self.h.host.dir, "system.reg"), encoding="utf-8", errors="replace") as f:
+            return [line for line in f if line.startswith("[") and
+                    ("QFWINPE_" in line.upper() or "{BF1A281B" in line.upper())]
+
+    def test_boot_media_build_in_both_dism_modes(self):
+        for mode, settings in (("command line", COMMAND_LINE), ("API", API)):
+            with self.subTest(mode):
+                self.h.reset()
+                os.makedirs(self.h.host.path("ISO", "QFData"), exist_ok=True)
+                run = self.h.build(settings + OPTIONS)
+                self.assertEqual(run.finished, ("Done", 0), run)
+                self.assertNotIn("Warning: Error configuring WinRE", run.build_log, run)
+                if mode == "API":
+                    # The host's DISM keeps no session hives: the build loads them itself.
+                    for hive in ("DEFAULT", "SOFTWARE", "SYSTEM"):
+                        self.assertIn("Info: %s hive loaded manually (0x2) (0x0)" % hive, run.build_log, run)
+
+                software, system, default = self.hive("SOFTWARE"), self.hive("SYSTEM"), self.hive("DEFAULT")
+                launcher = software.values("Quillfen Labs\\QFLauncher")
+                self.assertEqual(launcher["BootFile"], ("dword", 0))
+                self.assertEqual(launcher["WinRE"], ("dword", 0))
+                self.assertEqual(launcher["CVWBootWIM"], ("dword", 0))
+                self.assertEqual(launcher["BuildID"][0], "sz")
+                self.assertTrue(launcher["BuildID"][1].startswith("{"), launcher)
+                self.assertEqual(launcher["CVWPath"][0], "sz")
+                self.assertEqual(system.value("ControlSet001\\Control\\Session Manager\\Environment", "QFWinPE"),
+                                 ("sz", "1"))
+                clsid = "Classes\\CLSID\\{AE054212-3535-4430-83ED-D501AA6680E6}"
+                self.assertEqual(software.value(clsid + "\\InProcserver32", ""),
+                                 ("expand_sz", "%SystemRoot%\\System32\\explorerframe.dll"))
+                self.assertEqual(default.value("Control Panel\\Desktop", "LogPixels"), ("dword", 120))
+                self.assertEqual(default.value("Control Panel\\Desktop", "Win8DpiScaling"), ("dword", 1))
+                self.assertEqual(default.value("Control Panel\\Desktop", "WallpaperStyle"), ("sz", "2"))
+                self.assertEqual(system.value("ControlSet001\\Control\\FileSystem", "LongPathsEnabled"),
+                                 ("dword", 1))
+                mouse = default.values("Control Panel\\Mouse")
+                self.assertEqual({k: v[1] for k, v in mouse.items()},
+                                 {"MouseSensitivity": "7", "MouseSpeed": "0", "MouseThreshold1": "0",
+                                  "MouseThreshold2": "0", "SwapMouseButtons": "1"})
+                self.assertEqual(software.value("Classes\\.qfi", ""), ("sz", "OstraneFile"))
+                self.assertEqual(system.value("ControlSet001\\Services\\Brindle", "Start"), ("dword", 3))
+
+                markers = self.markers()
+                self.assertIn("WINREx64_10.0.19041.1", markers)
+                for prefix in ("QFLAUNCHER_", "CORVANEW_", "OSTRANE_", "BRINDLE_", "COPPICE_", "VARNUM_",
+                               "BUILD-ID_", "BUILDER_"):
+                    self.assertEqual(len([m for m in markers if m.startswith(prefix)]), 1, (prefix, markers))
+                text = winehive.extract_wim_files(self.wim(), ["/Windows/System32/QFWinRE.txt"])
+                self.assertTrue(text["/Windows/System32/QFWinRE.txt"].startswith(
+                    b"Created using QFWinPE/RE Builder version 1.32.\r\nBuild source: "), text)
+                with open(self.h.host.path("ISO", "QFData", "QFWinRE.txt"), "rb") as f:
+                    self.assertEqual(f.read(), text["/Windows/System32/QFWinRE.txt"])
+                self.assertEqual(self.host_machine_keys(), [])
+
+
+if __name__ == "__main__":
+    unittest.main()
