@@ -338,14 +338,15 @@ private:
         }
 
         // Step 18.
-        if (Config().pauseBuild && !run_.Checkpoint()) {
+        const bool canceled = run_.Checkpoint();
+        if (Config().pauseBuild && !canceled) {
             run_.Show(Text(IDS_PIPE_BUILD_PAUSED));
             BuildLog::LogText(IDS_PIPE_BUILD_PAUSED);
             AskUser(run_, kStatusOk, Text(IDS_PIPE_PAUSED_CAPTION), Text(IDS_PIPE_PAUSED_MESSAGE));
             BuildLog::LogText(IDS_PIPE_BUILD_RESUMED);
             return SaveOrDiscard(true);
         }
-        return SaveOrDiscard(!run_.canceled);
+        return SaveOrDiscard(!canceled);
     }
 
     // Step 10.

@@ -49,7 +49,7 @@ class BuildRun:
         return [n["overall"] for n in self.notes if n["kind"] == 1 and n["overall"] >= 0]
 
     def dism_calls(self, word):
-        return [c for c in self.calls if word in c]
+        return [c for c in self.calls if word.lower() in c.lower()]
 
     def __repr__(self):
         return "BuildRun(code=%r, finished=%r, log=%r, dialogs=%r)" % (self.code, self.finished, self.build_log,
@@ -109,9 +109,21 @@ class PipelineHost(RequirementsHost):
                 called = [line.rstrip("\r\n") for line in f]
         return BuildRun(r.code, notes, self.host.log_texts(), r.dialogs, called, self.mounts())
 
+    def file(self, *parts):
+        """The Linux path of a path below the program folder, its names matched ignoring case as
+        Windows does; None when there is no such file or folder."""
+        path = self.host.path()
+        for part in parts:
+            names = os.listdir(path) if os.path.isdir(path) else []
+            match = [n for n in names if n.lower() == part.lower()]
+            if not match:
+                return None
+            path = os.path.join(path, match[0])
+        return path
+
     def wim_files(self, *parts):
         """The file names (paths in the image) of image 1 of a WIM of the host."""
-        out = subprocess.run(["wimlib-imagex", "dir", self.host.path(*parts), "1"], check=True,
+        out = subprocess.run(["wimlib-imagex", "dir", self.file(*parts), "1"], check=True,
                              stdout=subprocess.PIPE).stdout.decode("utf-8", "replace")
         return [line.strip() for line in out.splitlines() if line.strip()]
 
@@ -196,7 +208,7 @@ class Windows10(PipelineTestCase):
         self.assertIn("Copying WinPE files", run.build_log)
         self.assertTrue(any(t.startswith("WinPE image file architecture: x86 [") for t in run.build_log), run)
         self.assertIn("Unmounting WinPE image", run.build_log)
-        self.assertTrue(os.path.isfile(self.h.host.path("ISO", "sources", "boot.wim")))
+        self.assertTrue(os.path.isfile(self.h.file("ISO", "sources", "boot.wim")))
 
     def test_mount_failure_retried_cancelled_and_unattended(self):
         run = self.h.build(faults="fail mount-wim 1 exit=0xC1420127\n")
@@ -279,7 +291,7 @@ class Windows10(PipelineTestCase):
         self.assertNotIn("Optimizing WIM", run.build_log)
         self.assertIn("Preparing to unmount image", run.texts())
         self.assertEqual(run.build_log[-1], "Build process failed")
-        self.assertFalse(os.path.exists(self.h.host.path("ISO", "Sources", "boot.wim")))
+        self.assertIsNone(self.h.file("ISO", "Sources", "boot.wim"))
         self.assertEqual(run.mounts, [])
 
     def test_session_failure_discards(self):
@@ -298,7 +310,7 @@ class Windows10(PipelineTestCase):
         self.assertInOrder(run.build_log, ["Mounting WinRE image", "WinRE image not saved",
                                            "Unmounting WinRE image", "Build process canceled"], run)
         self.assertNotIn("Saving WinRE image", run.build_log)
-        self.assertFalse(os.path.exists(self.h.host.path("ISO", "Sources", "boot.wim")))
+        self.assertIsNone(self.h.file("ISO", "Sources", "boot.wim"))
         self.assertFalse(os.path.exists(self.h.host.path("build")))
 
     def test_optimize(self):
