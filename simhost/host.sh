@@ -194,6 +194,8 @@ qf_desktop_reg() {
 # active/ntdevice C:\Recovery\WindowsRE\Winre.wim named by the recovery
 # entry (ntdevice: as \Device\HarddiskVolume1), disabled: no recovery entry
 # and the file in Windows\System32\Recovery, missing: no file anywhere.
+# QF_WINRE_IMAGE (host new --winre-image NAME) installs the fixture image NAME
+# instead of the identity's own (wimfixtures.py --list), "large" an enlarged one.
 qf_host_winre() {
   local dir="$1" windows="$2" mode="$3" c="$1/drive_c" wim
   case "$mode" in active|ntdevice|disabled|missing) ;;

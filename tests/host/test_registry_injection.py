@@ -102,5 +102,44 @@ class Windows10(unittest.TestCase):
                 self.assertEqual(self.host_machine_keys(), [])
 
 
+class BadSoftwareHive(unittest.TestCase):
+    """The installed WinRE's SOFTWARE hive holds only "regf": no hive can be
+    reached, nothing is written, the image is discarded."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.h = PipelineHost(cls.__name__, "10", image="winre10-badsoftware-x64").create()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.h.destroy()
+
+    def test_both_dism_modes_fail_and_discard(self):
+        cases = (
+            ("command line", COMMAND_LINE, ["Error: Unable to load SOFTWARE hive (0x3F9)"],
+             "Error: Unable to load registry hives."),
+            ("API", API, ["Info: DEFAULT hive loaded manually (0x2) (0x0)",
+                          "Error: Unable to access SOFTWARE hive (0x2) (0x3F9)",
+                          "Info: SYSTEM hive loaded manually (0x2) (0x0)"],
+             "Error: Unable to access registry hives."),
+        )
+        for mode, settings, lines, failure in cases:
+            with self.subTest(mode):
+                self.h.reset()
+                run = self.h.build(settings, unattended=True)
+                self.assertEqual(run.code, 201, run)
+                self.assertEqual(run.finished, (failure, 2), run)
+                hive_lines = [t for t in run.build_log if " hive" in t and t.startswith(("Info:", "Error:"))]
+                self.assertEqual(hive_lines, lines, run)
+                self.assertIn("WinRE image not saved", run.build_log, run)
+                self.assertEqual(run.build_log[-1], "Build process failed", run)
+                self.assertFalse([c for c in run.calls if "commit" in c.lower()], run)
+                self.assertEqual(run.mounts, [], run)
+                with open(os.path.join(self.h.host.dir, "system.reg"), encoding="utf-8", errors="replace") as f:
+                    left = [line for line in f if line.startswith("[") and ("QFWINPE_" in line.upper() or
+                                                                            "{BF1A281B" in line.upper())]
+                self.assertEqual(left, [], run)
+
+
 if __name__ == "__main__":
     unittest.main()
