@@ -2,7 +2,8 @@
 """Installs a Microsoft deployment kit into a simulated host: the kit's
 folders with the simulated host's DISM (dism.exe, and dismapi.dll from 6.2
 on) carrying the kit's version for each DISM architecture, copype.cmd, the Windows PE images (real WIM files with the hives and XML
-properties of a Windows PE of that version) and bootres.dll, and the
+properties of a Windows PE of that version), the optional component
+packages (WinPE_OCs, the AIK's WinPE_FPs) and bootres.dll, and the
 registry record through which the kit is found.
 
   install.py HOST KIT [options]      (also: ./qf host install-kit HOST KIT [options])
@@ -131,6 +132,38 @@ def winpe_images():
     return out_dir
 
 
+# Optional components of Windows PE: a folder per kit architecture with the
+# packages and one subfolder per language. fr-fr has language files but no
+# language pack. Each file is a tiny cabinet header and its name.
+ADK_PACKAGES = ["WinPE-WMI", "WinPE-SecureStartup", "WinPE-EnhancedStorage", "WinPE-Scripting"]
+ADK_FONTS = ["WinPE-FontSupport-JA-JP"]
+PACKAGE_LANGUAGES = ["en-us", "de-de", "fr-fr"]
+
+
+def cab(name):
+    return b"MSCF\0\0\0\0" + name.encode("ascii") + b"\r\n"
+
+
+def put_packages(host, folder, kind):
+    if kind == "aik":
+        # The AIK keeps its names in lower case.
+        for name in ["winpe-wmi", "winpe-scripting", "winpe-fontsupport-ja-jp"]:
+            hi.put(host, folder + "\\%s.cab" % name, cab(name))
+        for lang in PACKAGE_LANGUAGES:
+            if lang != "fr-fr":
+                hi.put(host, folder + "\\%s\\lp_%s.cab" % (lang, lang), cab("lp_" + lang))
+            for name in ["winpe-wmi", "winpe-scripting"]:
+                hi.put(host, folder + "\\%s\\%s_%s.cab" % (lang, name, lang), cab(name + "_" + lang))
+        return
+    for name in ADK_PACKAGES + ADK_FONTS:
+        hi.put(host, folder + "\\%s.cab" % name, cab(name))
+    for lang in PACKAGE_LANGUAGES:
+        if lang != "fr-fr":
+            hi.put(host, folder + "\\%s\\lp.cab" % lang, cab("lp_" + lang))
+        for name in ADK_PACKAGES:
+            hi.put(host, folder + "\\%s\\%s_%s.cab" % (lang, name, lang), cab(name + "_" + lang))
+
+
 def arch_list(text, allowed):
     if text == "none":
         return []
@@ -176,6 +209,7 @@ def main(argv):
         for arch in winpe:
             hi.put(host, root + "\\Tools\\PETools\\%s\\winpe.wim" % arch,
                    source=os.path.join(images, "%s-%s.wim" % (version, arch)))
+            put_packages(host, root + "\\Tools\\PETools\\%s\\WinPE_FPs" % arch, kind)
         if not a.no_record:
             record = "@" + (a.record_value or root) + MSCIL_TAIL
             hi.reg_import(host, "kit-record", {MSCIL: {"FriendlyTypeName": record}}, "64")
@@ -190,6 +224,7 @@ def main(argv):
             for arch in winpe:
                 hi.put(host, root + WINPE + "\\%s\\en-us\\winpe.wim" % arch,
                        source=os.path.join(images, "%s-%s.wim" % (version, arch)))
+                put_packages(host, root + WINPE + "\\%s\\WinPE_OCs" % arch, kind)
             for arch in ("x86", "amd64"):
                 hi.put(host, root + WINPE + "\\%s\\Media\\EFI\\Microsoft\\Boot\\Resources\\bootres.dll" % arch,
                        source=kit_bin("x86", "bootres.dll"))

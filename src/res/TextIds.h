@@ -377,6 +377,29 @@
 #define IDS_INJ_ADDING_VARNUM               2826
 #define IDS_INJ_SKIPPING_CVL                2827  // logged indented
 
+// Language, packages and drivers stages (3000-3199)
+#define IDS_LPD_FMT_ADDING_LANGUAGE_PACK    3000  // "Adding language pack %s"
+#define IDS_LPD_WARN_LANGUAGE_PACK          3001
+#define IDS_LPD_FMT_SETTING_INPUT_LOCALE    3002  // "Setting input locale %s"
+#define IDS_LPD_WARN_INPUT_LOCALE           3003
+#define IDS_LPD_SETTING_TIME_ZONE           3004
+#define IDS_LPD_FMT_TIME_ZONE_LOG           3005  // "%s [Code: %s, %s]": 3004, code, display text
+#define IDS_LPD_WARN_TIME_ZONE              3006
+#define IDS_LPD_EXPORTING_WIFI              3007
+#define IDS_LPD_INFO_WIFI_UNSUPPORTED       3008
+#define IDS_LPD_INSTALLING_PACKAGES         3009  // "Installing WinPE packages:"
+#define IDS_LPD_FMT_ERR_PACKAGE             3010  // "(%d,0x%X)": result, exit code for result 9
+#define IDS_LPD_FMT_ERR_FILE_NOT_FOUND      3011  // "Error: File not found (%s)"
+#define IDS_LPD_PREPARING_INSTALLED_DRIVERS 3012
+#define IDS_LPD_INSTALLED_DRIVERS_SKIPPED   3013
+#define IDS_LPD_ADDING_DRIVERS              3014
+#define IDS_LPD_CLEANING_INSTALLED_DRIVERS  3015
+
+// Installed driver collection (4400-4499)
+#define IDS_DRV_FMT_INSTANCE                4400  // "%s %s %04d: %s, %s, %s": mark, class, number, INF, device ID, description
+#define IDS_DRV_FMT_FOLDER                  4401  // "    %s %s": mark, store folder
+#define IDS_DRV_FMT_EXCLUDED_FOLDER         4402  // "Excluded due to folder name match (%s)"
+
 // WIM details (3400-3599)
 #define IDS_WIMD_MODE_BOOTWIM               3400
 #define IDS_WIMD_MODE_WINRE_SEARCH          3401
