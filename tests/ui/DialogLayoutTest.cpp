@@ -171,7 +171,9 @@ TEST_F(DialogLayout, RunTimeTextsFitInTheirFonts) {
         HWND control = ::GetDlgItem(dialog, t.control);
         ASSERT_NE(control, nullptr) << t.dialog << " " << t.control;
         HFONT font = t.font >= 0 ? Ui().captionFonts[t.font] : nullptr;
-        if (t.font >= 0) ASSERT_NE(font, nullptr);
+        if (t.font >= 0) {
+            ASSERT_NE(font, nullptr);
+        }
         EXPECT_EQ(Misfit(control, t.text, font), L"") << "dialog " << t.dialog << " control " << t.control;
         ::DestroyWindow(dialog);
     }
