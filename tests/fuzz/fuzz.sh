@@ -103,10 +103,11 @@ cmd_run() {
   local results="$NATIVE/logs/results" pids=()
   mkdir -p "$results"
   # The targets run side by side and share the machine's cores; the cores
-  # left over go to the targets that were slowest last time.
+  # left over go to the targets with the fewest executions a process last time.
   local cores="${QF_FUZZ_CORES:-$(nproc)}" k=${#chosen[@]} i=0 workers slowest=()
   mapfile -t slowest < <(for t in "${chosen[@]}"; do
-    echo "$(awk '{print $1}' "$results/$t" 2>/dev/null || true) $t"; done | sort -n | awk '{print $NF}')
+    echo "$(awk '{print int($1 / ($4 > 0 ? $4 : 1))}' "$results/$t" 2>/dev/null || true) $t"; done |
+    sort -n | awk '{print $NF}')
   echo "== fuzzing ${chosen[*]} (${limit#-}, $cores processes in all)"
   for t in "${slowest[@]}"; do
     workers="${QF_FUZZ_WORKERS:-$((cores / k + (i < cores % k ? 1 : 0)))}"
