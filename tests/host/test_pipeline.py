@@ -193,7 +193,7 @@ class Windows10(PipelineTestCase):
                 self.assertTrue(any(n["kind"] == 1 and n["code"] == 4 and n["position"] == 100 for n in run.notes))
                 self.assertEqual([(d["title"], d["text"], d["buttons"], d["answer"]) for d in run.dialogs],
                                  [("Build Paused", PAUSE_TEXT, [1], 1)], run)
-                self.assertIn("\\Windows\\paused.txt", self.h.wim_files("ISO", "sources", "boot.wim"))
+                self.assertIn("/Windows/paused.txt", self.h.wim_files("ISO", "sources", "boot.wim"))
                 self.assertFalse(os.path.exists(self.h.host.path("build")))
                 self.assertEqual(run.mounts, [])
 
