@@ -15,8 +15,9 @@
 // the last line holds what the check left in the build configuration
 // ({"config":true,"buildType":N,...}).
 // --cancel-on-text cancels at the first note whose text contains TEXT,
-// --cancel-on-stage at the first progress note of that stage code. The exit
-// code is the process exit code the check leaves (set only when unattended).
+// --cancel-on-stage at the first progress note of that stage code; with
+// --build both look at the build's notes only. The exit code is the process
+// exit code the check and the build leave (set only when unattended).
 // --on-pause-write writes the file mount\REL (below the program folder)
 // before the pause box is shown, as a user changing the mounted image.
 #include <windows.h>
