@@ -323,6 +323,12 @@ Result AddOneDriver(const std::wstring& image, const std::wstring& inf, bool for
         std::wstring target = infFolder + L"\\oem" + std::to_wstring(n) + L".inf";
         if (IsFile(target)) continue;
         if (!::CopyFileW(inf.c_str(), target.c_str(), TRUE)) return Result::Fail(kErrAccessDenied);
+        // Which source each oemN.inf came from, for tests that look at the image.
+        if (FILE* f = _wfopen((infFolder + L"\\simhost-drivers.txt").c_str(), L"ab")) {
+            std::string line = "oem" + std::to_string(n) + ".inf\t" + WideToUtf8(inf) + "\r\n";
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fclose(f);
+        }
         return Result{};
     }
     return Result::Fail(kErrAccessDenied);

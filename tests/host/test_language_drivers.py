@@ -1,0 +1,73 @@
+#!/usr/bin/env python3
+"""Drivers in the build in a simulated Windows 10 host (x86 program): the
+host's installed drivers (simhost/drivers/install.py) collected from the
+class registry and the driver store, copied below Drivers\\__InstalledDrivers__,
+added with the user's drivers and removed again; a selected WinRE of another
+Windows version skips them."""
+import os
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from simhost import QF  # noqa: E402
+from test_pipeline import PipelineTestCase  # noqa: E402
+
+STORE = "C:\\windows\\system32\\DriverStore\\FileRepository\\"
+INSTALLED = "C:\\QFWinPE\\Drivers\\__InstalledDrivers__\\"
+DRIVERS = "[Options]\nAddDrivers=1\nAddInstalledDrivers=1\n[General]\nUseDismAPI=0\nLogLevel=4\n"
+
+
+class InstalledDrivers(PipelineTestCase):
+    windows = "10"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        out = subprocess.run([QF, "host", "install-drivers", cls.h.host.dir], check=True,
+                             stdout=subprocess.PIPE).stdout.decode()
+        cls.collected = sorted(line.strip().lower() for line in out.splitlines() if line.strip())
+        # The user's own driver beside the collected ones.
+        cls.h.host.write_bytes(b"[Version]\r\nClass=Net\r\n", "Drivers", "mine", "mine.inf")
+
+    def image_drivers(self):
+        """The sources of the drivers in the built image, as the host's DISM recorded them."""
+        out = subprocess.run(["wimlib-imagex", "extract", self.h.file("ISO", "sources", "boot.wim"), "1",
+                              "/Windows/INF/simhost-drivers.txt", "--to-stdout"], check=True,
+                             stdout=subprocess.PIPE).stdout.decode("utf-8")
+        return sorted(line.split("\t", 1)[1].lower() for line in out.splitlines() if "\t" in line)
+
+    def test_qfwinre_with_both_driver_options(self):
+        run = self.h.build(settings=DRIVERS)
+        self.assertEqual(run.finished[1], 0, run)
+        log = run.build_log
+        self.assertEqual([t for t in log if t[:4] in ("[+] ", "[-] ")], [
+            "[+] Net 0000: oem3.inf, pci\\ven_8086&dev_15b8, brightwave gigabit network connection",
+            "[+] Net 0001: netkst.inf, pci\\ven_1af4&dev_1041, kestrel virtual ethernet adapter",
+            "[-] Net 0002: kdnic.inf, root\\kdnic, microsoft kernel debug network adapter",
+            "[-] Net 0003: netsstpa.inf, ms_sstpminiport, wan miniport (sstp)",
+            "[-] HDC 0000: mshdc.inf, pci\\cc_010601, standard sata ahci controller",
+            "[+] HDC 0001: oem7.inf, pci\\ven_1b4b&dev_9215, marlin sata controller",
+            "[-] SCSIAdapter 0000: stornvme.inf, pci\\cc_010802, standard nvm express controller",
+            "[-] SCSIAdapter 0001: coppice_w10.inf, root\\coppice, coppice virtual disk",
+            "[+] SCSIAdapter 0002: oem9.inf, pci\\ven_1000&dev_005f, ravel raid controller",
+            "[+] SCSIAdapter 0003: oem9.inf, pci\\ven_1000&dev_005f, ravel raid controller",
+        ], run)
+        folder_lines = [t.strip() for t in log if t.startswith("    ")]
+        added = sorted(t[4:].split(" (")[0].lower() for t in folder_lines if t[:3] in ("[+]", "(+)"))
+        self.assertEqual(added, self.collected, run)
+        # The second RAID controller finds the first one's folder again.
+        self.assertTrue(any(t.lower().startswith("[-] " + STORE.lower() + "ravelraid.inf_amd64_")
+                            for t in folder_lines), run)
+        self.assertInOrder(log, ["Preparing installed drivers", "Adding drivers", "Cleaning up installed drivers"],
+                           run)
+        self.assertEqual(len(run.dism_calls("add-driver")), 1, run)
+        # Each collected folder's INF came from its copy below the Drivers folder, with the user's own.
+        expected = sorted([INSTALLED.lower() + p.rsplit("\\", 1)[1] + "\\" + p.rsplit("\\", 1)[1].split("_")[0]
+                           for p in self.collected] + ["c:\\qfwinpe\\drivers\\mine\\mine.inf"])
+        self.assertEqual(self.image_drivers(), expected, run)
+        self.assertIsNone(self.h.file("Drivers", "__InstalledDrivers__"))
+
+
+if __name__ == "__main__":
+    unittest.main()
