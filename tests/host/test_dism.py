@@ -501,7 +501,8 @@ class ProcessRunner(DismTestCase):
         self.assertEqual(r[1]["exit"], 5)  # the earlier exit code stays
         self.assertEqual(self.log(), ["Error: Process failed to start (Code 2)."])
         self.assertEqual(self.shown.dialogs, [{"title": "QFWinPE/RE Builder",
-                                               "text": "Error: Process failed to start (Code 2)."}])
+                                               "text": "Error: Process failed to start (Code 2).",
+                                               "buttons": [1], "answer": 1}])
 
 
 if __name__ == "__main__":

@@ -58,7 +58,8 @@ class Windows7(VersionLine, HostTestCase):
         r = self.host.run()
         self.assertEqual(r.code, 3, r)
         self.assertEqual(r.dialogs, [{"title": "QFWinPE/RE Builder",
-                                      "text": "Error: QFWinPE/RE Builder requires Windows XP or later."}])
+                                      "text": "Error: QFWinPE/RE Builder requires Windows XP or later.",
+                                      "buttons": [1], "answer": 1}])
         texts = self.host.log_texts()
         self.assertEqual(texts[-1], "Error: QFWinPE/RE Builder requires Windows XP or later.")
         self.assertEqual(self.version_lines(), [])

@@ -36,7 +36,8 @@ class RequiredFiles(HostTestCase):
         r = self.host.run()
         self.assertEqual(r.code, 2, r)
         self.assertEqual(r.dialogs, [{"title": "QFWinPE/RE Builder",
-                                      "text": "Error: Required files were not found. Program will exit."}])
+                                      "text": "Error: Required files were not found. Program will exit.",
+                                      "buttons": [1], "answer": 1}])
         lines = self.host.log_lines()
         texts = self.host.log_texts()
         check = texts.index("Checking for required build files")
