@@ -5,6 +5,7 @@ class registry and the driver store, copied below Drivers\\__InstalledDrivers__,
 added with the user's drivers and removed again; a selected WinRE of another
 Windows version skips them."""
 import os
+import shutil
 import subprocess
 import sys
 import unittest
@@ -12,6 +13,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from simhost import QF  # noqa: E402
 from test_pipeline import PipelineTestCase  # noqa: E402
+from test_requirements import FIXTURES  # noqa: E402
 
 STORE = "C:\\windows\\system32\\DriverStore\\FileRepository\\"
 INSTALLED = "C:\\QFWinPE\\Drivers\\__InstalledDrivers__\\"
@@ -24,7 +26,7 @@ class InstalledDrivers(PipelineTestCase):
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        out = subprocess.run([QF, "host", "install-drivers", cls.h.host.dir], check=True,
+        out = subprocess.run([QF, "host", "install-drivers", cls.h.host.dir, "--set", "usb3"], check=True,
                              stdout=subprocess.PIPE).stdout.decode()
         cls.collected = sorted(line.strip().lower() for line in out.splitlines() if line.strip())
         # The user's own driver beside the collected ones.
@@ -67,6 +69,28 @@ class InstalledDrivers(PipelineTestCase):
                            for p in self.collected] + ["c:\\qfwinpe\\drivers\\mine\\mine.inf"])
         self.assertEqual(self.image_drivers(), expected, run)
         self.assertIsNone(self.h.file("Drivers", "__InstalledDrivers__"))
+
+    def selected(self, fixture, options):
+        shutil.copy(os.path.join(FIXTURES, fixture + ".wim"), self.h.c("selected.wim"))
+        return self.h.build(settings="[Options]\n%sWinRESource=1\n[Paths]\nWinRESourceWIM=C:\\selected.wim\n"
+                                     "[General]\nUseDismAPI=0\nLogLevel=4\n" % options)
+
+    def test_selected_winre_of_another_version_skips_installed_drivers(self):
+        run = self.selected("winre81-x64", "AddDrivers=1\nAddInstalledDrivers=1\n")
+        self.assertEqual(run.finished[1], 0, run)
+        log = run.build_log
+        self.assertInOrder(log, ["Adding installed drivers skipped (Windows and build versions different)",
+                                 "Adding drivers"], run)
+        for absent in ("Preparing installed drivers", "Cleaning up installed drivers"):
+            self.assertNotIn(absent, log, run)
+        self.assertFalse([t for t in log if t[:4] in ("[+] ", "[-] ")], run)
+        self.assertEqual(self.image_drivers(), ["c:\\qfwinpe\\drivers\\mine\\mine.inf"], run)
+
+    def test_windows_7_image_takes_the_usb3_drivers_alone(self):
+        run = self.selected("winre7sp1-x64", "AddDrivers=0\nAddInstalledDrivers=0\n")
+        self.assertEqual(run.finished[1], 0, run)
+        self.assertIn("Adding drivers", run.build_log, run)
+        self.assertEqual(self.image_drivers(), ["c:\\qfwinpe\\drivers_win7peusb3\\x64\\heronxhc.inf"], run)
 
 
 if __name__ == "__main__":
