@@ -98,6 +98,9 @@ DATA = {
                 ("coppice\\coppice_w10.cat", placeholder("coppice_w10.cat"))] +
                [("coppice\\%s\\coppice_%s.sys" % (a, t), placeholder("coppice_%s.sys" % t))
                 for a in ("x86", "x64") for t in ("w6", "w10")],
+    # QFLauncher's language libraries beside it in the builder's folder.
+    "qflauncher": [("qflauncher_lang.dll", placeholder("qflauncher_lang.dll")),
+                   ("qflauncher64_lang.dll", placeholder("qflauncher64_lang.dll"))],
     "varnum": [("scripts\\bootfile.vns", "; Varnum boot file script\r\n"),
                ("scripts\\public\\readme.txt", placeholder("readme.txt"))],
 }

@@ -94,6 +94,9 @@ class Windows10(unittest.TestCase):
                 for prefix in ("QFLAUNCHER_", "CORVANEW_", "OSTRANE_", "BRINDLE_", "COPPICE_", "VARNUM_",
                                "BUILD-ID_", "BUILDER_"):
                     self.assertEqual(len([m for m in markers if m.startswith(prefix)]), 1, (prefix, markers))
+                launcher = winehive.extract_wim_files(self.wim(), ["/Windows/System32/QFLauncher_lang.dll"])
+                self.assertEqual(launcher["/Windows/System32/QFLauncher_lang.dll"],
+                                 b"simulated host file: qflauncher64_lang.dll\r\n")
                 text = winehive.extract_wim_files(self.wim(), ["/Windows/System32/QFWinRE.txt"])
                 self.assertTrue(text["/Windows/System32/QFWinRE.txt"].startswith(
                     b"Created using QFWinPE/RE Builder version 1.32.\r\nBuild source: "), text)
