@@ -328,8 +328,15 @@ class Drivers(DismTestCase):
                                  if force == CMD else
                                  ["Adding driver: Stor.INF", "Adding driver: e1g6032e.inf", "Adding driver: usb3.inf"])
                 self.assertEqual(notes[2][5].lower(), "adding driver: usb3.inf")  # the second folder comes last
-                inf = sorted(os.listdir(self.c("mnt", "a", "Windows", "INF")))
-                self.assertEqual(inf, ["oem0.inf", "oem1.inf", "oem2.inf"])
+                inf_folder = self.c("mnt", "a", "Windows", "INF")
+                self.assertEqual(sorted(os.listdir(inf_folder)),
+                                 ["oem0.inf", "oem1.inf", "oem2.inf", "simhost-drivers.txt"])
+                # The stand-in's record of each added driver's source.
+                with open(os.path.join(inf_folder, "simhost-drivers.txt"), encoding="utf-8") as f:
+                    rows = [line.rstrip("\r\n").split("\t") for line in f if line.strip()]
+                self.assertEqual([row[0] for row in rows], ["oem0.inf", "oem1.inf", "oem2.inf"])
+                self.assertEqual(sorted(row[1].rsplit("\\", 1)[1].lower() for row in rows),
+                                 ["e1g6032e.inf", "stor.inf", "usb3.inf"])
                 if force == API:
                     self.assertEqual(sorted(r[2]["lines"]), ["Success: C:\\drv\\one\\Stor.INF",
                                                              "Success: C:\\drv\\one\\net\\e1g6032e.inf",
