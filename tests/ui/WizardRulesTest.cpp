@@ -91,7 +91,9 @@ TEST(WizardCommands, ButtonsAndMenusPerPage) {
         PageCommands got = CommandsFor(c.page, c.phase, kWin10, kAllLanded, c.unattended);
         SCOPED_TRACE(testing::Message() << "page " << c.page << " phase " << c.phase << " unattended " << c.unattended);
         EXPECT_EQ(got.setButtons, c.setButtons);
-        if (c.setButtons) EXPECT_EQ(got.buttons, c.buttons);
+        if (c.setButtons) {
+            EXPECT_EQ(got.buttons, c.buttons);
+        }
         EXPECT_EQ(got.hideBackNext, c.hide);
         EXPECT_EQ(got.nextLabel, c.next);
         EXPECT_EQ(got.settings, c.settings);
