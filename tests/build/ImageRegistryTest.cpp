@@ -6,7 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "build/BuildRun.h"
+#include "build/BuildStages.h"
 #include "build/ImageRegistry.h"
+#include "core/BackgroundWorker.h"
 #include "build/InstallSubpath.h"
 #include "build/OfflineHive.h"
 #include "build/RegistryPlan.h"
@@ -269,6 +272,26 @@ TEST_F(HiveTest, CustomizationCases) {
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, systemKey.c_str());
         ::RegDeleteTreeW(HKEY_LOCAL_MACHINE, softwareKey.c_str());
     }
+}
+
+// What a killed build left loaded goes in the stale-mount cleanup, the
+// command-line names and the Api names below the mount folder alike.
+TEST_F(HiveTest, StaleHivesAreUnloaded) {
+    const std::wstring mount = dir_.File(L"mount");
+    const std::vector<std::wstring> stale = StaleHiveNames(mount);
+    const std::wstring picked[] = {stale[2], stale[8], stale[9]};  // QFWINPE_SYSTEM, COMPONENTS, NTUSER.DAT
+    int copy = 0;
+    for (const std::wstring& name : picked) {
+        const std::wstring file = dir_.File(L"stale" + std::to_wstring(copy++));
+        ASSERT_TRUE(::CopyFileW(file_.c_str(), file.c_str(), FALSE));
+        LONG error = 0;
+        ASSERT_TRUE(LoadHive(name, file, true, error)) << error;
+    }
+    WorkerState state;
+    BuildConfig config;
+    BuildRun run(state, config);
+    UnloadImageHives(run, mount);
+    for (const std::wstring& name : picked) EXPECT_FALSE(KeyExists(name));
 }
 
 TEST(RegistryPlan, LauncherKeyAndRegistrations) {
