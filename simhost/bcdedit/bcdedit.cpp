@@ -10,21 +10,29 @@
 // values stay as they are. Other codes (and none) give English. Japanese
 // needs a Japanese locale (OEM code page 932) to come out whole.
 //
-// Commands: /enum [all|active|{id}] [/v], /create [{id}] [/d TEXT]
-// [/application osloader|/device], /set {id} ELEMENT VALUE, /delete {id},
-// /deletevalue {id} ELEMENT, /bootsequence|/displayorder {id}...
-// [/addfirst|/addlast|/remove], each optionally after /store FILE.
+// Commands: /enum [all|active|firmware|TYPE|{id}] [/v], /create [{id}]
+// [/d TEXT] [/application osloader|/device], /copy {id} /d TEXT,
+// /set {id} ELEMENT VALUE, /delete {id}, /deletevalue {id} ELEMENT,
+// /bootsequence|/displayorder {id}... [/addfirst|/addlast|/remove], each
+// optionally after /store FILE.
+//
+// Like the real tool it is strict: /set checks the element's value (device
+// forms, booleans, identifiers, numbers) and stores it in the tool's normal
+// form; entries are listed by object kind in the tool's order and their
+// elements by element type, whatever order they were set in; every error
+// exits with 1.
 //
 // Every run is appended to C:\simhost\calls.log ("bcdedit", a tab, the
 // command line). Runs fail on request, with the rules of the host's DISM in
 // C:\simhost\bcdedit\config.txt: "fail <operation> <n|*> exit=<code>" prints
 // "The boot configuration data store could not be opened." and the system
-// error text of code and exits with it; "... garble" prints garbage and
-// exits with 0. Operations: enum, create, set, delete, deletevalue,
-// bootsequence, displayorder.
+// error text of code, and exits with 1 as every failure of the tool does;
+// "... garble" prints garbage and exits with 0. Operations: enum, create,
+// copy, set, delete, deletevalue, bootsequence, displayorder.
 #include <windows.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -90,12 +98,60 @@ constexpr const wchar_t* kKnownElements[] = {
     L"displaymessageoverride", L"timeout", L"default", L"displayorder", L"toolsdisplayorder", L"bootsequence",
     L"resumeobject", L"allowedinmemorysettings", L"ramdisksdidevice", L"ramdisksdipath", L"bootstatuspolicy",
     L"bootems", L"isolatedcontext", L"flightsigning", L"testsigning", L"hypervisorlaunchtype",
+    L"filedevice", L"filepath", L"badmemoryaccess", L"debugtype", L"hypervisordebugtype", L"hypervisordebugport",
+    L"hypervisorbaudrate",
 };
 constexpr const wchar_t* kBooleanElements[] = {L"detecthal", L"winpe", L"recoveryenabled", L"bootems",
-                                               L"isolatedcontext", L"flightsigning", L"testsigning"};
+                                               L"isolatedcontext", L"flightsigning", L"testsigning",
+                                               L"badmemoryaccess"};
 
 bool IsList(const std::wstring& name) {
-    return name == L"displayorder" || name == L"bootsequence" || name == L"toolsdisplayorder";
+    return name == L"displayorder" || name == L"bootsequence" || name == L"toolsdisplayorder" || name == L"inherit";
+}
+
+// The element types, as the store keeps them: the tool lists an entry's
+// elements in the order of these codes (as hex text), not in the order they
+// were set.
+struct ElementType {
+    const wchar_t* name;
+    const wchar_t* code;
+};
+constexpr ElementType kElementTypes[] = {
+    {L"device", L"11000001"}, {L"path", L"12000002"}, {L"description", L"12000004"}, {L"locale", L"12000005"},
+    {L"inherit", L"14000006"}, {L"recoverysequence", L"14000008"}, {L"recoveryenabled", L"16000009"},
+    {L"badmemoryaccess", L"1600000b"}, {L"debugtype", L"15000011"}, {L"bootems", L"16000020"},
+    {L"testsigning", L"16000049"}, {L"isolatedcontext", L"16000060"}, {L"displaymessage", L"15000065"},
+    {L"displaymessageoverride", L"15000066"}, {L"allowedinmemorysettings", L"17000077"},
+    {L"flightsigning", L"1600007e"}, {L"osdevice", L"21000001"}, {L"filedevice", L"21000001"},
+    {L"systemroot", L"22000002"}, {L"filepath", L"22000002"}, {L"displayorder", L"24000001"},
+    {L"bootsequence", L"24000002"}, {L"default", L"23000003"}, {L"resumeobject", L"23000006"},
+    {L"timeout", L"25000004"}, {L"toolsdisplayorder", L"24000010"}, {L"detecthal", L"26000010"},
+    {L"nx", L"25000020"}, {L"winpe", L"26000022"}, {L"bootmenupolicy", L"250000c2"},
+    {L"bootstatuspolicy", L"250000e0"}, {L"hypervisorlaunchtype", L"250000f0"},
+    {L"hypervisordebugtype", L"250000f3"}, {L"hypervisordebugport", L"250000f4"},
+    {L"hypervisorbaudrate", L"250000f5"}, {L"ramdisksdidevice", L"31000003"}, {L"ramdisksdipath", L"32000004"},
+};
+
+std::wstring ElementCode(const std::wstring& name) {
+    for (const ElementType& t : kElementTypes)
+        if (name == t.name) return t.code;
+    return L"ffffffff";
+}
+
+// Object kinds in the order /enum lists them; device options come last.
+constexpr const wchar_t* kKindOrder[] = {
+    L"fwbootmgr", L"bootmgr", L"fwapp", L"osloader", L"resume", L"memdiag", L"emssettings", L"dbgsettings",
+    L"badmemory", L"globalsettings", L"bootloadersettings", L"hypervisorsettings", L"resumeloadersettings",
+    L"settings", L"device",
+};
+
+size_t KindRank(const std::wstring& type) {
+    size_t rank = 0;
+    for (const wchar_t* k : kKindOrder) {
+        if (type == k) return rank;
+        ++rank;
+    }
+    return 3;  // other applications (bootsector, startup) among the loaders
 }
 
 std::wstring Lower(std::wstring s) {
@@ -257,25 +313,31 @@ struct Language {
     const wchar_t* completed;
     const wchar_t* createdBefore;  // "The entry " {id} ...
     const wchar_t* createdAfter;   // ... " was successfully created."
+    const wchar_t* copiedBefore;   // "The entry was successfully copied to " {id} ...
+    const wchar_t* copiedAfter;    // ... "."
 };
 constexpr Language kLanguages[] = {
     {L"en-US", L"identifier", L"Windows Boot Manager", L"Firmware Boot Manager", L"Windows Boot Loader",
      L"Device options", L"Resume from Hibernate", L"Windows Memory Tester", L"Settings",
-     L"The operation completed successfully.", L"The entry ", L" was successfully created."},
+     L"The operation completed successfully.", L"The entry ", L" was successfully created.",
+     L"The entry was successfully copied to ", L"."},
     {L"de-DE", L"Bezeichner", L"Windows-Start-Manager", L"Start-Manager f\u00fcr Firmware", L"Windows-Startladeprogramm",
      L"Ger\u00e4teoptionen", L"Aus Ruhezustand fortsetzen", L"Windows-Speichertestprogramm", L"Einstellungen",
-     L"Der Vorgang wurde erfolgreich beendet.", L"Der Eintrag ", L" wurde erfolgreich erstellt."},
+     L"Der Vorgang wurde erfolgreich beendet.", L"Der Eintrag ", L" wurde erfolgreich erstellt.",
+     L"Der Eintrag wurde erfolgreich in ", L" kopiert."},
     {L"fr-FR", L"identificateur", L"Gestionnaire de d\u00e9marrage Windows",
      L"Gestionnaire de d\u00e9marrage du microprogramme", L"Chargeur de d\u00e9marrage Windows",
      L"Options de p\u00e9riph\u00e9rique", L"Reprise \u00e0 partir de la mise en veille prolong\u00e9e",
      L"Testeur de m\u00e9moire Windows", L"Param\u00e8tres", L"L'op\u00e9ration a r\u00e9ussi.", L"L'entr\u00e9e ",
-     L" a \u00e9t\u00e9 correctement cr\u00e9\u00e9e."},
+     L" a \u00e9t\u00e9 correctement cr\u00e9\u00e9e.",
+     L"L'entr\u00e9e a \u00e9t\u00e9 copi\u00e9e dans ", L"."},
     {L"ja-JP", L"\u8b58\u5225\u5b50", L"Windows \u30d6\u30fc\u30c8 \u30de\u30cd\u30fc\u30b8\u30e3\u30fc",
      L"\u30d5\u30a1\u30fc\u30e0\u30a6\u30a7\u30a2 \u30d6\u30fc\u30c8 \u30de\u30cd\u30fc\u30b8\u30e3\u30fc",
      L"Windows \u30d6\u30fc\u30c8 \u30ed\u30fc\u30c0\u30fc", L"\u30c7\u30d0\u30a4\u30b9 \u30aa\u30d7\u30b7\u30e7\u30f3",
      L"\u4f11\u6b62\u72b6\u614b\u304b\u3089\u306e\u518d\u958b", L"Windows \u30e1\u30e2\u30ea \u30c6\u30b9\u30bf\u30fc",
      L"\u8a2d\u5b9a", L"\u3053\u306e\u64cd\u4f5c\u3092\u6b63\u3057\u304f\u7d42\u4e86\u3057\u307e\u3057\u305f\u3002",
-     L"\u30a8\u30f3\u30c8\u30ea ", L" \u306f\u6b63\u5e38\u306b\u4f5c\u6210\u3055\u308c\u307e\u3057\u305f\u3002"},
+     L"\u30a8\u30f3\u30c8\u30ea ", L" \u306f\u6b63\u5e38\u306b\u4f5c\u6210\u3055\u308c\u307e\u3057\u305f\u3002",
+     L"\u30a8\u30f3\u30c8\u30ea\u306f ", L" \u306b\u6b63\u5e38\u306b\u30b3\u30d4\u30fc\u3055\u308c\u307e\u3057\u305f\u3002"},
 };
 
 const Language& LanguageOf(const Store& store) {
@@ -292,6 +354,15 @@ std::wstring TitleOf(const Language& l, const Entry& e) {
     if (e.type == L"device") return l.device;
     if (e.type == L"resume") return l.resume;
     if (e.type == L"memdiag") return l.memdiag;
+    // Kinds whose titles the stand-in knows in English only.
+    constexpr struct { const wchar_t* type; const wchar_t* title; } kEnglish[] = {
+        {L"fwapp", L"Firmware Application (101fffff)"}, {L"emssettings", L"EMS Settings"},
+        {L"dbgsettings", L"Debugger Settings"}, {L"badmemory", L"RAM Defects"},
+        {L"globalsettings", L"Global Settings"}, {L"bootloadersettings", L"Boot Loader Settings"},
+        {L"hypervisorsettings", L"Hypervisor Settings"}, {L"resumeloadersettings", L"Resume Loader Settings"},
+    };
+    for (const auto& k : kEnglish)
+        if (e.type == k.type) return k.title;
     return l.settings;
 }
 
@@ -310,7 +381,10 @@ void PrintEntry(const Store& store, const Entry& e, bool verbose) {
         Say(name + std::wstring(width < 24 ? 24 - width : 1, L' ') + value);
     };
     line(language.identifier, Display(store, e.id, verbose));
-    for (const Element& el : e.elements) {
+    std::vector<Element> elements = e.elements;
+    std::stable_sort(elements.begin(), elements.end(),
+                     [](const Element& a, const Element& b) { return ElementCode(a.name) < ElementCode(b.name); });
+    for (const Element& el : elements) {
         for (size_t i = 0; i < el.values.size(); ++i)
             line(i == 0 ? el.name : L"", DisplayValue(store, el.values[i], verbose));
     }
@@ -340,7 +414,76 @@ bool IsKnownElement(const std::wstring& name) {
     return false;
 }
 
-std::wstring NormaliseValue(const std::wstring& name, const std::wstring& value) {
+bool IsGuid(const std::wstring& text) {
+    if (text.size() != 38 || text.front() != L'{' || text.back() != L'}') return false;
+    for (size_t i = 1; i < 37; ++i) {
+        wchar_t c = text[i];
+        bool dash = i == 9 || i == 14 || i == 19 || i == 24;
+        if (dash ? c != L'-' : !iswxdigit(c)) return false;
+    }
+    return true;
+}
+
+// An identifier as the store keeps it: a GUID in lower case (aliases resolved); empty: not one.
+std::wstring NormalIdentifier(const Store& store, const std::wstring& text) {
+    std::wstring id = Resolve(store, text);
+    return IsGuid(id) ? Lower(id) : std::wstring();
+}
+
+bool IsDriveLetter(const std::wstring& text) {
+    return text.size() == 2 && iswalpha(text[0]) && text[1] == L':';
+}
+
+// A volume: X: (kept in upper case) or an NT device name; empty: neither.
+std::wstring NormalVolume(const std::wstring& text) {
+    if (IsDriveLetter(text)) return std::wstring(1, static_cast<wchar_t>(towupper(text[0]))) + L":";
+    if (Lower(text).rfind(L"\\device\\", 0) == 0 && text.size() > 8) return text;
+    return {};
+}
+
+// The device forms of device, osdevice and ramdisksdidevice: partition=VOLUME,
+// boot, locate[=PATH], and (not for ramdisksdidevice) ramdisk=, vhd= and
+// file=[VOLUME|locate|boot]PATH with ",{options}" after ramdisk= and vhd=.
+std::wstring NormalDevice(const Store& store, const std::wstring& value, bool allowFiles) {
+    std::wstring lower = Lower(value);
+    if (lower == L"boot" || lower == L"locate") return lower;
+    if (lower.rfind(L"locate=", 0) == 0 && value.size() > 8 && value[7] == L'\\') return L"locate=" + value.substr(7);
+    if (lower.rfind(L"partition=", 0) == 0) {
+        std::wstring volume = NormalVolume(value.substr(10));
+        return volume.empty() ? std::wstring() : L"partition=" + volume;
+    }
+    if (!allowFiles) return {};
+    size_t eq = lower.find(L'=');
+    if (eq == std::wstring::npos) return {};
+    std::wstring kind = lower.substr(0, eq);
+    if (kind != L"ramdisk" && kind != L"vhd" && kind != L"file") return {};
+    std::wstring rest = value.substr(eq + 1);
+    size_t close = rest.find(L']');
+    if (rest.empty() || rest[0] != L'[' || close == std::wstring::npos) return {};
+    std::wstring inner = rest.substr(1, close - 1);
+    std::wstring volume = Lower(inner) == L"locate" || Lower(inner) == L"boot" ? Lower(inner) : NormalVolume(inner);
+    if (volume.empty()) return {};
+    std::wstring path = rest.substr(close + 1), options;
+    size_t comma = path.rfind(L',');
+    if (kind != L"file") {
+        if (comma == std::wstring::npos) return {};
+        options = NormalIdentifier(store, path.substr(comma + 1));
+        if (options.empty()) return {};
+        path.resize(comma);
+    }
+    if (path.size() < 2 || path[0] != L'\\' || path.find_first_of(L"[]") != std::wstring::npos) return {};
+    return kind + L"=[" + volume + L"]" + path + (options.empty() ? L"" : L"," + options);
+}
+
+bool IsNumber(const std::wstring& text) {
+    if (text.empty() || !iswdigit(text[0])) return false;
+    wchar_t* end = nullptr;
+    wcstoull(text.c_str(), &end, 0);
+    return *end == 0;
+}
+
+// The value in the tool's normal form; empty when the tool refuses it.
+std::wstring NormaliseValue(const Store& store, const std::wstring& name, const std::wstring& value) {
     for (const wchar_t* b : kBooleanElements) {
         if (name != b) continue;
         std::wstring v = Lower(value);
@@ -348,6 +491,41 @@ std::wstring NormaliseValue(const std::wstring& name, const std::wstring& value)
         if (v == L"no" || v == L"off" || v == L"false" || v == L"0") return L"No";
         return {};
     }
+    if (name == L"device" || name == L"osdevice" || name == L"filedevice") return NormalDevice(store, value, true);
+    if (name == L"ramdisksdidevice") return NormalDevice(store, value, false);
+    if (name == L"recoverysequence" || name == L"default" || name == L"resumeobject")
+        return NormalIdentifier(store, value);
+    if (IsList(name)) {
+        std::wstring joined;
+        for (const std::wstring& part : Split(value, L';')) {
+            std::wstring id = NormalIdentifier(store, part);
+            if (id.empty()) return {};
+            joined += (joined.empty() ? L"" : L";") + id;
+        }
+        return joined;
+    }
+    if (name == L"timeout" || name == L"hypervisordebugport" || name == L"hypervisorbaudrate" ||
+        name == L"allowedinmemorysettings")
+        return IsNumber(value) ? value : std::wstring();
+    // Enumerations, in the tool's spelling.
+    constexpr struct { const wchar_t* element; const wchar_t* values[6]; } kChoices[] = {
+        {L"nx", {L"OptIn", L"OptOut", L"AlwaysOn", L"AlwaysOff"}},
+        {L"bootmenupolicy", {L"Legacy", L"Standard"}},
+        {L"bootstatuspolicy", {L"DisplayAllFailures", L"IgnoreAllFailures", L"IgnoreShutdownFailures",
+                               L"IgnoreBootFailures", L"IgnoreCheckpointFailures", L"DisplayShutdownFailures"}},
+        {L"hypervisorlaunchtype", {L"Off", L"Auto"}},
+        {L"debugtype", {L"Serial", L"1394", L"USB", L"Net", L"Local"}},
+        {L"hypervisordebugtype", {L"Serial", L"1394", L"Net"}},
+    };
+    for (const auto& c : kChoices) {
+        if (name != c.element) continue;
+        for (const wchar_t* v : c.values)
+            if (v && Lower(value) == Lower(v)) return v;
+        return {};
+    }
+    if ((name == L"path" || name == L"systemroot" || name == L"ramdisksdipath" || name == L"filepath") &&
+        (value.empty() || value[0] != L'\\'))
+        return {};
     return value;
 }
 
@@ -445,8 +623,14 @@ int Enumerate(Store& store, const std::vector<std::wstring>& args) {
         else what = Lower(args[i]);
     }
     std::vector<const Entry*> shown;
+    auto byKind = [](const Entry* a, const Entry* b) { return KindRank(a->type) < KindRank(b->type); };
     if (what == L"all") {
         for (const Entry& e : store.entries) shown.push_back(&e);
+        std::stable_sort(shown.begin(), shown.end(), byKind);
+    } else if (what == L"firmware") {
+        for (const Entry& e : store.entries)
+            if (e.type == L"fwbootmgr" || e.type == L"fwapp") shown.push_back(&e);
+        std::stable_sort(shown.begin(), shown.end(), byKind);
     } else if (what == L"active") {
         for (Entry& e : store.entries) {
             if (e.type != L"bootmgr") continue;
@@ -501,6 +685,23 @@ int Create(Store& store, const std::vector<std::wstring>& args) {
     return 0;
 }
 
+// /copy {id} /d TEXT: a new entry of the same kind and elements, described by TEXT.
+int Copy(Store& store, const std::vector<std::wstring>& args) {
+    if (args.size() != 4 || Lower(args[2]) != L"/d" || args[3].empty()) return BadCommand();
+    Entry* source = FindEntry(store, Resolve(store, args[1]));
+    if (!source) return EntryMissing();
+    wchar_t guid[40];
+    swprintf(guid, 40, L"{5e1f%04x-bcd0-4000-8000-00000000%04x}", store.nextId, store.nextId);
+    ++store.nextId;
+    Entry copy = *source;
+    copy.id = guid;
+    if (Element* d = copy.Find(L"description")) d->values = {args[3]};
+    else copy.elements.push_back(Element{L"description", {args[3]}});
+    store.entries.push_back(copy);
+    Say(LanguageOf(store).copiedBefore + copy.id + LanguageOf(store).copiedAfter);
+    return 0;
+}
+
 int Set(Store& store, const std::vector<std::wstring>& args) {
     if (args.size() < 4) return BadCommand();
     Entry* e = FindEntry(store, Resolve(store, args[1]));
@@ -514,9 +715,10 @@ int Set(Store& store, const std::vector<std::wstring>& args) {
         Say(L"Element not found.");
         return kFailed;
     }
-    std::wstring normal = NormaliseValue(name, value);
+    std::wstring normal = NormaliseValue(store, name, value);
     if (normal.empty()) {
-        Fail(L"An error occurred while attempting to set the element data.", L"The parameter is incorrect.");
+        Fail(L"The set command specified is not valid.", L"Run \"bcdedit /?\" for command line assistance.");
+        Say(L"The parameter is incorrect.");
         return kFailed;
     }
     std::vector<std::wstring> values = IsList(name) ? Split(normal, L';') : std::vector<std::wstring>{normal};
@@ -624,7 +826,7 @@ int Run(std::vector<std::wstring> args) {
             return 0;
         }
         Fail(L"The boot configuration data store could not be opened.", SystemErrorText(fault.code));
-        return fault.code;
+        return kFailed;
     }
     Store store;
     if (!LoadStore(storePath, store)) {
@@ -637,6 +839,7 @@ int Run(std::vector<std::wstring> args) {
         code = Enumerate(store, args);
         changes = false;
     } else if (operation == L"create") code = Create(store, args);
+    else if (operation == L"copy") code = Copy(store, args);
     else if (operation == L"set") code = Set(store, args);
     else if (operation == L"delete") code = Delete(store, args);
     else if (operation == L"deletevalue") code = DeleteValue(store, args);

@@ -18,13 +18,22 @@ it, and a Windows installed in that language has it as every entry's locale.
 import sys
 
 BOOTMGR = "{9dea862c-5cdd-4e70-acc1-f32b344d4795}"
+FWBOOTMGR = "{a5a30fa2-3d06-4e9f-b5f4-a01df9d1fcba}"
 GLOBALSETTINGS = "{7ea2e1ac-2e61-4728-aaa3-896d9d0a9f0e}"
 BOOTLOADERSETTINGS = "{6efb52bf-1766-41db-a6b3-0ee5eff72bd5}"
+RESUMELOADERSETTINGS = "{1afa9c49-16ab-4a5c-901b-212802da9460}"
+HYPERVISORSETTINGS = "{7ff607e0-4395-11db-b0de-0800200c9a66}"
+DBGSETTINGS = "{4636856e-540f-4170-a130-a84776f4c654}"
+EMSSETTINGS = "{0ce4991b-e6b3-4b16-b23c-5e0d9250e5d9}"
+BADMEMORY = "{5189b25c-5558-4bf2-bca4-289b11bd29e2}"
 MEMDIAG = "{b2721d73-1db4-4c62-bf78-c548a880142d}"
 CURRENT = "{1d8c2f41-7a5e-11ee-b962-0242ac120002}"
 WINRE = "{1d8c2f42-7a5e-11ee-b962-0242ac120002}"
 WINRE_OPTIONS = "{1d8c2f43-7a5e-11ee-b962-0242ac120002}"
 RESUME = "{1d8c2f44-7a5e-11ee-b962-0242ac120002}"
+FWAPPS = (("{1d8c2f45-7a5e-11ee-b962-0242ac120002}", "EFI SCSI Device"),
+          ("{1d8c2f46-7a5e-11ee-b962-0242ac120002}", "EFI Network"))
+UEFI = ("10", "11")  # identities that boot through the firmware's boot manager
 
 DESCRIPTIONS = {"7": "Windows 7", "8.1": "Windows 8.1", "10": "Windows 10", "11": "Windows 11"}
 WINRE_FOLDER = "\\Recovery\\WindowsRE"
@@ -109,24 +118,36 @@ class Store:
 
 
 def seed(windows, winre="active", language=""):
-    """The store of a freshly installed Windows of that identity (BIOS boot,
-    one partition C:, WinRE in C:\\Recovery\\WindowsRE), displayed in the
-    language given (English when empty)."""
+    """The store of a freshly installed Windows of that identity (UEFI boot
+    on Windows 10 and 11, BIOS before; one partition C:, WinRE in
+    C:\\Recovery\\WindowsRE), displayed in the language given (English when
+    empty), with every object a real store holds. The stand-in lists them by
+    kind in the real tool's order, whatever their order here."""
     description = DESCRIPTIONS[windows]
     locale = language or "en-US"
     modern = windows != "7"
+    uefi = windows in UEFI
+    efi = ".efi" if uefi else ".exe"
     device = "\\Device\\HarddiskVolume1" if winre == "ntdevice" else "C:"
     ramdisk = "ramdisk=[%s]%s\\%s,%s" % (device, WINRE_FOLDER, WINRE_FILE, WINRE_OPTIONS)
     s = Store(current=CURRENT, language=language)
+    if uefi:
+        s.entries.append([FWBOOTMGR, "fwbootmgr", [
+            ("displayorder", ";".join([BOOTMGR] + [a for a, _ in FWAPPS])), ("timeout", "2")]])
+        for ident, text in FWAPPS:
+            s.entries.append([ident, "fwapp", [("description", text)]])
     s.entries.append([BOOTMGR, "bootmgr", [
-        ("device", "partition=C:"), ("description", "Windows Boot Manager"), ("locale", locale),
+        ("device", "partition=C:")] + ([("path", "\\EFI\\Microsoft\\Boot\\bootmgfw.efi")] if uefi else []) + [
+        ("description", "Windows Boot Manager"), ("locale", locale),
         ("inherit", GLOBALSETTINGS), ("default", CURRENT), ("resumeobject", RESUME),
         ("displayorder", CURRENT), ("toolsdisplayorder", MEMDIAG), ("timeout", "30")]])
-    loader = [("device", "partition=C:"), ("path", "\\Windows\\system32\\winload.exe"),
+    loader = [("device", "partition=C:"), ("path", "\\Windows\\system32\\winload" + efi),
               ("description", description), ("locale", locale), ("inherit", BOOTLOADERSETTINGS)]
     if winre != "disabled":
         loader.append(("recoverysequence", WINRE))
     loader += [("displaymessageoverride", "Recovery"), ("recoveryenabled", "No" if winre == "disabled" else "Yes")]
+    if uefi:
+        loader.append(("isolatedcontext", "Yes"))
     if modern:
         loader.append(("allowedinmemorysettings", "0x15000075"))
     loader += [("osdevice", "partition=C:"), ("systemroot", "\\Windows"), ("resumeobject", RESUME), ("nx", "OptIn")]
@@ -135,7 +156,7 @@ def seed(windows, winre="active", language=""):
     s.entries.append([CURRENT, "osloader", loader])
     if winre != "disabled":
         s.entries.append([WINRE, "osloader", [
-            ("device", ramdisk), ("path", "\\windows\\system32\\winload.exe"),
+            ("device", ramdisk), ("path", "\\windows\\system32\\winload" + efi),
             ("description", "Windows Recovery Environment"), ("locale", locale),
             ("inherit", BOOTLOADERSETTINGS), ("displaymessage", "Recovery"), ("osdevice", ramdisk),
             ("systemroot", "\\windows"), ("nx", "OptIn")] + ([("bootmenupolicy", "Standard")] if modern else []) +
@@ -144,12 +165,26 @@ def seed(windows, winre="active", language=""):
             ("description", "Windows Recovery"), ("ramdisksdidevice", "partition=" + device),
             ("ramdisksdipath", WINRE_FOLDER + "\\boot.sdi")]])
     s.entries.append([RESUME, "resume", [
-        ("device", "partition=C:"), ("path", "\\Windows\\system32\\winresume.exe"),
-        ("description", "Windows Resume Application"), ("locale", locale), ("inherit", "{1afa9c49-16ab-4a5c-901b-212802da9460}"),
+        ("device", "partition=C:"), ("path", "\\Windows\\system32\\winresume" + efi),
+        ("description", "Windows Resume Application"), ("locale", locale), ("inherit", RESUMELOADERSETTINGS),
         ("filedevice", "partition=C:"), ("filepath", "\\hiberfil.sys")]])
     s.entries.append([MEMDIAG, "memdiag", [
-        ("device", "partition=C:"), ("path", "\\boot\\memtest.exe"), ("description", "Windows Memory Diagnostic"),
-        ("locale", locale), ("inherit", "{7ea2e1ac-2e61-4728-aaa3-896d9d0a9f0e}")]])
+        ("device", "partition=C:"),
+        ("path", "\\EFI\\Microsoft\\Boot\\memtest.efi" if uefi else "\\boot\\memtest.exe"),
+        ("description", "Windows Memory Diagnostic"), ("locale", locale), ("inherit", GLOBALSETTINGS)] +
+        ([("badmemoryaccess", "Yes")] if uefi else [])])
+    s.entries += [
+        [EMSSETTINGS, "emssettings", [("bootems", "No")]],
+        [DBGSETTINGS, "dbgsettings", [("debugtype", "Local")]],
+        [BADMEMORY, "badmemory", []],
+        [GLOBALSETTINGS, "globalsettings", [("inherit", ";".join((DBGSETTINGS, EMSSETTINGS, BADMEMORY)))]],
+        [BOOTLOADERSETTINGS, "bootloadersettings", [("inherit", GLOBALSETTINGS + ";" + HYPERVISORSETTINGS)]],
+        [HYPERVISORSETTINGS, "hypervisorsettings", [
+            ("hypervisordebugtype", "Serial"), ("hypervisordebugport", "1"), ("hypervisorbaudrate", "115200")]],
+        [RESUMELOADERSETTINGS, "resumeloadersettings", [("inherit", GLOBALSETTINGS)]],
+    ]
+    # Device options come last in the store as in a real one.
+    s.entries.sort(key=lambda e: e[1] == "device")
     return s
 
 

@@ -44,8 +44,10 @@ public:
         EndBar();
         Write(text + L"\r\n");
     }
-    // DISM's bar: 58 columns between the brackets, "=" for the part done and
-    // the percentage with one decimal over the middle.
+    // DISM's bar: 58 columns between the brackets, floor(p*58/100) "=" for
+    // the part done and the percentage with one decimal over the middle, its
+    // last character always in column 32 (so 10.0 % starts one column right
+    // of 100.0 %).
     void Bar(double percent) {
         if (percent < 0) percent = 0;
         if (percent > 100) percent = 100;
@@ -59,7 +61,7 @@ public:
         wchar_t number[16];
         swprintf(number, 16, L"%.1f%%", tenths / 10.0);
         const size_t len = wcslen(number);
-        inner.replace((kWidth - len) / 2, len, number);
+        inner.replace(32 - len, len, number);
         Write(L"\r[" + inner + L"]");
         barDrawn_ = true;
         lastTenths_ = tenths;
@@ -157,6 +159,16 @@ const wchar_t* kKnownOptions[] = {L"english", L"logpath", L"loglevel", L"image",
                                   L"driver", L"recurse", L"forceunsigned", L"sourceimagefile", L"sourceindex",
                                   L"destinationimagefile", L"compress", L"checkintegrity", L"quiet", L"name"};
 
+// The line a long command prints before its bar.
+std::wstring CommandTitle(const std::wstring& command, const Options& o) {
+    if (command == L"mount-wim") return L"Mounting image";
+    if (command == L"commit-wim") return L"Saving image";
+    if (command == L"unmount-wim") return o.Has(L"commit") ? L"Saving image" : L"Unmounting image";
+    if (command == L"export-image") return L"Exporting image";
+    if (command == L"add-package") return L"Processing 1 of 1 - Adding package " + o.Get(L"packagepath");
+    return {};
+}
+
 int Finish(Screen& screen, const Result& r, const std::wstring& logPath) {
     screen.EndBar();
     if (r.code == kOk) {
@@ -219,6 +231,19 @@ int wmain() {
             screen.Line(L"\x7f\x7f not a line of DISM");
             return Finish(screen, Result{}, logPath);
         }
+        // As the tool fails: the image's version and the command's title,
+        // some of its bar when asked, then the error.
+        if (o.Has(L"image")) {
+            Mount m;
+            if (FindMountedImage(o.Get(L"image"), m, false).code == kOk) {
+                screen.Line(L"Image Version: " + m.imageVersion);
+                screen.Line(L"");
+            }
+        }
+        const std::wstring title = CommandTitle(command, o);
+        if (!title.empty()) screen.Line(title);
+        for (double p = 0; fault->after >= 0 && p <= fault->after; p += 10)
+            screen.Bar(p + 10 > fault->after ? fault->after : p);
         if (fault->kind == Fault::Partial && command == L"export-image") {
             if (FILE* f = _wfopen(o.Get(L"destinationimagefile").c_str(), L"wb")) {
                 std::fputs("MSWIM\0\0\0 half-written", f);
@@ -261,9 +286,13 @@ int wmain() {
         Mount m;
         r = FindMountedImage(o.Get(L"mountdir"), m, false);
         if (r.code == kOk) {
-            screen.Line(L"Image File : " + m.wimFile);
-            screen.Line(L"Image Index : " + std::to_wstring(m.index));
-            if (o.Has(L"commit")) screen.Line(L"Saving image");
+            // 10.0.19041 names neither the file nor the index here; a commit
+            // draws two bars, saving and then unmounting.
+            if (o.Has(L"commit")) {
+                screen.Line(L"Saving image");
+                PacedProgress(report);
+                screen.Bar(100);
+            }
             screen.Line(L"Unmounting image");
             PacedProgress(report);
             r = UnmountImage(o.Get(L"mountdir"), o.Has(L"commit"), report);

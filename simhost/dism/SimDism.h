@@ -16,6 +16,9 @@
 //                  fail <operation> <n|*> garble        prints garbage, exit 0
 //                  fail <operation> <n|*> partial=<code>  export-image: leaves a
 //                                                       half-written destination, then fails
+//                  ... exit=<code> after=<percent>  fails as the tool does after
+//                                                       its banner, title and that much
+//                                                       of its bar (without: at the start)
 //                  set progress-ms <ms>      pace the drawn progress over ms
 //   counts.txt   calls so far per operation (the n of a fail rule)
 //   bridge.sh    the Linux side of wimlib-imagex runs
@@ -79,6 +82,7 @@ void RecordCall(const std::wstring& who, const std::wstring& call);
 struct Fault {
     enum Kind { Exit, Garble, Partial } kind = Exit;
     uint32_t code = 0;
+    double after = -1;  // percent of the bar drawn before the failure; below 0: none
 };
 // Counts this call of operation and returns the rule that makes it fail.
 std::optional<Fault> TakeFault(const std::wstring& operation);

@@ -265,7 +265,7 @@ Result AddPackage(const std::wstring& image, const std::wstring& package, const 
     std::wstring name = FileName(package);
     size_t dot = name.rfind(L'.');
     if (dot != std::wstring::npos) name.resize(dot);
-    report.Line(L"Processing 1 of 1 - Adding package " + name);
+    report.Line(L"Processing 1 of 1 - Adding package " + package);
     std::wstring folder = m.folder + L"\\Windows";
     ::CreateDirectoryW(folder.c_str(), nullptr);
     ::CreateDirectoryW((folder + L"\\servicing").c_str(), nullptr);
@@ -340,10 +340,12 @@ Result AddDrivers(const std::wstring& image, const std::wstring& path, bool recu
     Result r = FindMountedImage(image, m, true);
     if (r.code != kOk) return r;
     std::vector<std::wstring> infs;
-    if (IsFile(path)) infs.push_back(path);
+    // One .inf: no search line and no bar, as the tool.
+    const bool single = IsFile(path);
+    if (single) infs.push_back(path);
     else if (IsFolder(path)) FindInfs(NormalPath(path), recurse, infs);
     else return Result::Fail(kErrPathNotFound);
-    report.Line(L"Searching for driver packages to install...");
+    if (!single) report.Line(L"Searching for driver packages to install...");
     if (infs.empty()) return Result::Fail(kErrFileNotFound, L"No driver packages were found in the specified location.");
     report.Line(L"Found " + std::to_wstring(infs.size()) + L" driver package(s) to install.");
     bool anyFailed = false;
@@ -357,7 +359,7 @@ Result AddDrivers(const std::wstring& image, const std::wstring& path, bool recu
             anyFailed = true;
             report.Line(head + L"Error - The driver package could not be installed.");
         }
-        report.Progress(100.0 * static_cast<double>(i + 1) / static_cast<double>(infs.size()));
+        if (!single) report.Progress(100.0 * static_cast<double>(i + 1) / static_cast<double>(infs.size()));
     }
     if (anyFailed) return Result::Fail(kErrNotSupported, L"At least one of the driver packages could not be installed.");
     return Result{};
@@ -415,6 +417,38 @@ Result ExportImage(const std::wstring& source, int index, const std::wstring& de
     return r;
 }
 
+namespace {
+
+// wimlib's "Tue Dec 22 10:02:33 2026 UTC" as DISM prints a time: the locale's
+// short date, " - ", the locale's time (local time); as it was when unreadable.
+std::wstring DismTime(const std::wstring& wimlibTime) {
+    wchar_t month[4] = {}, zone[8] = {};
+    unsigned day = 0, hour = 0, minute = 0, second = 0, year = 0;
+    if (swscanf(wimlibTime.c_str(), L"%*3ls %3ls %u %u:%u:%u %u %7ls", month, &day, &hour, &minute, &second, &year,
+                zone) < 6)
+        return wimlibTime;
+    static const wchar_t* kMonths[] = {L"Jan", L"Feb", L"Mar", L"Apr", L"May", L"Jun",
+                                       L"Jul", L"Aug", L"Sep", L"Oct", L"Nov", L"Dec"};
+    SYSTEMTIME utc{};
+    for (WORD m = 0; m < 12; ++m)
+        if (wcscmp(month, kMonths[m]) == 0) utc.wMonth = static_cast<WORD>(m + 1);
+    if (utc.wMonth == 0) return wimlibTime;
+    utc.wYear = static_cast<WORD>(year);
+    utc.wDay = static_cast<WORD>(day);
+    utc.wHour = static_cast<WORD>(hour);
+    utc.wMinute = static_cast<WORD>(minute);
+    utc.wSecond = static_cast<WORD>(second);
+    SYSTEMTIME local = utc;
+    ::SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local);
+    wchar_t date[64] = {}, time[64] = {};
+    if (!::GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &local, nullptr, date, 64) ||
+        !::GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &local, nullptr, time, 64))
+        return wimlibTime;
+    return std::wstring(date) + L" - " + time;
+}
+
+}  // namespace
+
 Result WimInfo(const std::wstring& wim, int index, const Reporter& report) {
     if (!IsFile(wim)) return Result::Fail(kErrFileNotFound);
     std::string output;
@@ -449,13 +483,15 @@ Result WimInfo(const std::wstring& wim, int index, const Reporter& report) {
                 {L"Edition ID", L"Edition"}, {L"Installation Type", L"Installation"},
                 {L"Product Type", L"ProductType"}, {L"Product Suite", L"ProductSuite"},
                 {L"System Root", L"System Root"}};
+            // ProductSuite comes even when empty (its blank after the colon too).
             for (const auto& [from, to] : extra) {
-                if (img.count(from)) report.Line(std::wstring(to) + L" : " + Get(img, from));
+                if (img.count(from) || wcscmp(to, L"ProductSuite") == 0)
+                    report.Line(std::wstring(to) + L" : " + Get(img, from));
             }
             report.Line(L"Directories : " + Get(img, L"Directory Count"));
             report.Line(L"Files : " + Get(img, L"File Count"));
-            report.Line(L"Created : " + Get(img, L"Creation Time"));
-            report.Line(L"Modified : " + Get(img, L"Last Modification Time"));
+            report.Line(L"Created : " + DismTime(Get(img, L"Creation Time")));
+            report.Line(L"Modified : " + DismTime(Get(img, L"Last Modification Time")));
             std::wstring languages = Get(img, L"Languages");
             if (!languages.empty()) {
                 report.Line(L"Languages :");
@@ -465,7 +501,7 @@ Result WimInfo(const std::wstring& wim, int index, const Reporter& report) {
                     size_t e = languages.find(L' ', s);
                     if (e == std::wstring::npos) e = languages.size();
                     std::wstring lang = languages.substr(s, e - s);
-                    if (!lang.empty()) report.Line(L"        " + lang + (lang == def ? L" (Default)" : L""));
+                    if (!lang.empty()) report.Line(L"\t" + lang + (lang == def ? L" (Default)" : L""));
                     s = e + 1;
                 }
             }
@@ -478,19 +514,28 @@ Result WimInfo(const std::wstring& wim, int index, const Reporter& report) {
 Result ListImage(const std::wstring& wim, int index, const Reporter& report) {
     if (!IsFile(wim)) return Result::Fail(kErrFileNotFound);
     std::string output;
-    Result r = RunWim({"dir", U(wim), std::to_string(index < 1 ? 1 : index)}, Reporter{}, &output);
+    // --detailed for the attributes: the tool ends every folder, the root
+    // too, with a backslash.
+    Result r = RunWim({"dir", U(wim), std::to_string(index < 1 ? 1 : index), "--detailed"}, Reporter{}, &output);
     if (r.code != kOk) return r;
-    std::wstring text = Utf8ToWide(output);
+    std::wstring text = Utf8ToWide(output), path;
     size_t start = 0;
     while (start < text.size()) {
         size_t end = text.find(L'\n', start);
         if (end == std::wstring::npos) end = text.size();
         std::wstring line = text.substr(start, end - start);
         start = end + 1;
-        if (!line.empty() && line.back() == L'\r') line.pop_back();
-        if (line.empty() || line == L"/") continue;
-        for (wchar_t& c : line) if (c == L'/') c = L'\\';
-        report.Line(line);
+        if (line.rfind(L"Full Path", 0) == 0) {
+            size_t open = line.find(L'"'), close = line.rfind(L'"');
+            path = open != std::wstring::npos && close > open ? line.substr(open + 1, close - open - 1) : L"";
+            for (wchar_t& c : path) if (c == L'/') c = L'\\';
+        } else if (line.rfind(L"Attributes", 0) == 0 && !path.empty()) {
+            size_t eq = line.find(L'=');
+            unsigned long attributes = eq == std::wstring::npos ? 0 : wcstoul(line.c_str() + eq + 1, nullptr, 16);
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) && path.back() != L'\\') path += L'\\';
+            report.Line(path);
+            path.clear();
+        }
     }
     return Result{};
 }

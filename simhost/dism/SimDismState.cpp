@@ -135,6 +135,8 @@ std::optional<Fault> TakeFault(const std::wstring& operation) {
         } else {
             continue;
         }
+        for (size_t i = 4; i < w.size(); ++i)
+            if (Lower(w[i]).rfind(L"after=", 0) == 0) fault.after = wcstod(w[i].c_str() + 6, nullptr);
         return fault;
     }
     return std::nullopt;

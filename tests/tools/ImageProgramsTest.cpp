@@ -147,3 +147,21 @@ TEST(ImagePrograms, PlainWinREListingHasNoMarkers) {
         EXPECT_TRUE(e.versionText.empty());
     }
 }
+
+// The tool's own form: the root "\" and every folder with a trailing "\"
+// (an empty folder included); folder lines mark nothing.
+TEST(ImagePrograms, ListingWithFolderLines) {
+    ImagePrograms p = Scan(qf::test::FixtureLines("dism/list-image-built.txt"));
+    EXPECT_TRUE(p.isRecoveryEnvironment);
+    EXPECT_TRUE(p[kImageCorvane].present);
+    EXPECT_EQ(p[kImageCorvane].versionText, L"3.45");
+    EXPECT_FALSE(p[kImageOstrane].present);  // its folder alone
+    EXPECT_TRUE(p[kImageQFLauncher].present);
+    EXPECT_TRUE(p[kImageQFWinREBuild].present);
+    EXPECT_EQ(p[kImageQFWinREBuild].versionText, L"10.0.19041.1");
+    EXPECT_TRUE(p[kImageQFWinREBuild].is64Bit);
+    EXPECT_EQ(p[kImageBuilder].versionText, L"1.32");
+    EXPECT_FALSE(p[kImageQFWinPEBuild].present);
+    EXPECT_EQ(p[kImageQFWinPEBuild].p1, 0);
+    EXPECT_FALSE(p.cvwBootWim);
+}
