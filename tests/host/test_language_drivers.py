@@ -93,5 +93,58 @@ class InstalledDrivers(PipelineTestCase):
         self.assertEqual(self.image_drivers(), ["c:\\qfwinpe\\drivers_win7peusb3\\x64\\heronxhc.inf"], run)
 
 
+class WinPEPackages(PipelineTestCase):
+    """A QFWinPE build from the 10 ADK with a language, locale, time zone and packages."""
+    windows = "10"
+    SETTINGS = ("[Options]\nLanguagePack=de-de\nAddFontSupport=1\nInputLocale=de-DE\nTimeZone=30\n"
+                "AddBitlocker=1\n[General]\nUseDismAPI=0\n")
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.h.install_kit("adk10-19041")
+        # Saved with a signature, as Notepad saves UTF-8.
+        cls.h.host.write_bytes(b"\xef\xbb\xbfWinPE-Scripting.CAB\r\n;WinPE-Commented\r\n123456\r\n"
+                               b"winpe-wmi.cab\r\nWinPE-Missing\r\n", "WinPEPackages.txt")
+
+    def image_file(self, path):
+        return subprocess.run(["wimlib-imagex", "extract", self.h.file("ISO", "sources", "boot.wim"), "1", path,
+                               "--to-stdout"], check=True, stdout=subprocess.PIPE).stdout.decode("utf-8")
+
+    def test_language_locale_time_zone_and_packages(self):
+        run = self.h.build(settings=self.SETTINGS, project="qfwinpe", arch="x86")
+        self.assertEqual(run.finished[1], 0, run)
+        log = run.build_log
+        self.assertInOrder(log, ["Adding language pack de-de", "Setting input locale de-DE",
+                                 "Setting time zone [Code: 30, (UTC-02:00) Coordinated Universal Time-02]",
+                                 "Installing WinPE packages:"], run)
+        self.assertIn("Setting time zone", run.texts(), run)
+        # Bitlocker's three, then the package file's lines; each with its German file; WinPE-WMI once.
+        names = ["WinPE-WMI", "WinPE-SecureStartup", "WinPE-EnhancedStorage", "WinPE-Scripting"]
+        installed = [c.split('/packagepath:"')[1].split('"')[0].rsplit("\\", 1)[1]
+                     for c in run.dism_calls("/add-package")]
+        self.assertEqual(installed, ["lp.cab"] + [f for n in names for f in (n + ".cab", n + "_de-de.cab")], run)
+        self.assertTrue([t for t in log if t.startswith("  | Error: File not found (") and
+                         t.endswith("\\WinPE_OCs\\WinPE-Missing.cab)")], run)
+        self.assertIn("Build process completed successfully", log, run)
+        self.assertInOrder([c.split(" /")[1].split(":")[0].lower() for c in run.dism_calls(" /")],
+                           ["add-package", "set-allintl", "set-inputlocale", "set-timezone", "add-package"], run)
+        files = self.h.wim_files("ISO", "sources", "boot.wim")
+        for name in ["lp"] + [f for n in names for f in (n, n + "_de-de")]:
+            self.assertIn("/Windows/servicing/Packages/%s.mum" % name, files)
+        ini = self.image_file("/Windows/simhost-dism.ini")
+        for line in ("AllIntl=de-de", "InputLocale=de-DE", "TimeZone=UTC-02"):
+            self.assertIn(line, ini.splitlines())
+
+    def test_language_pack_and_package_failures(self):
+        run = self.h.build(settings=self.SETTINGS, project="qfwinpe", arch="x86",
+                           faults="fail set-allintl 1 exit=0x800f0922\nfail add-package 2 exit=0x800f081e\n")
+        self.assertEqual(run.finished[1], 0, run)
+        log = run.build_log
+        self.assertInOrder(log, ["Adding language pack de-de", "Warning: Error adding language pack",
+                                 "  | Error: 0x800f0922", "Setting input locale de-DE"], run)
+        self.assertIn("  | Error: Unable to install package (9,0x800F081E)", log, run)
+        self.assertIn("Build process completed with warnings", log, run)
+
 if __name__ == "__main__":
     unittest.main()
