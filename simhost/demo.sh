@@ -95,7 +95,8 @@ echo "  the recorded pause box:"; show_dialogs | sed 's/^/  /'
 echo "  the build's log lines:"
 sed 's/^\xEF\xBB\xBF//; s/\r$//' "$PF/QFWinPE.log" | sed -n '/Creating QFWinRE build/,$p' | sed 's/^/    /'
 echo "  ISO\sources\boot.wim holds:"
-wimlib-imagex dir "$PF/ISO/sources/boot.wim" 1 | sed 's/^/    /'
+# Windows names it ISO\Sources or ISO\sources alike; Linux does not.
+wimlib-imagex dir "$(find "$PF/ISO" -maxdepth 2 -ipath "$PF/ISO/sources/boot.wim" | head -1)" 1 | sed 's/^/    /'
 rm -f "$PF/QFWinPE.ini"
 [[ ! -f "$HOST/QFWinPE.ini.kept" ]] || mv "$HOST/QFWinPE.ini.kept" "$PF/QFWinPE.ini"
 
