@@ -92,16 +92,18 @@ qf_dist() {
 }
 
 # qf_readme_shots OUTDIR: the README's pictures at 96 DPI, one host, one run
-# of the wizard and one of the usage window. The build's own pages join once
-# their workers run (src/ui/Landed.h), before that they show nothing a reader
-# could judge the program by.
+# of the wizard and one of the usage window. The build type, building and
+# finished pages join once the pages run their workers (src/ui/Landed.h);
+# before that they show empty choices and bars.
 qf_readme_shots() {
   local out="$1" host="$QF_BUILD_ROOT/readme-shots-host" script work
   qf_host_new "$host" 10 x86 active >/dev/null || return 1
   work=$(mktemp -d "${TMPDIR:-/tmp}/qfreadme.XXXXXX")
   script="$work/script.txt"
-  local pages=("132 welcome" "107 project" "109 build-type")
-  grep -q 'bool pageWorkers = true' "$QF_ROOT/src/ui/Landed.h" && pages+=("134 creating" "135 finished")
+  local pages=("132 welcome" "107 project")
+  if grep -q 'bool pageWorkers = true' "$QF_ROOT/src/ui/Landed.h"; then
+    pages+=("109 build-type" "134 creating" "135 finished")
+  fi
   local entry
   {
     echo 'window "QFWinPE/RE Builder"'
@@ -113,20 +115,30 @@ qf_readme_shots() {
     echo 'gone "About QFWinPE/RE Builder"'
     echo 'window "QFWinPE/RE Builder"'; echo 'press cancel'; echo 'exit 0'
   } > "$script"
-  local status=0 usage; usage="QFWinPE/RE Builder, Version $(qf_dist_version)"
+  local status=0
   qf_ui "$host" 96 "$work/png" "$script" || status=1
   if [[ $status == 0 ]]; then
     {
-      echo "window \"$usage\""; echo 'shot usage'
-      echo "close \"$usage\""; echo 'exit 0'
+      echo 'window "QFWinPE/RE Builder"'; echo 'text 1104 "QFWinPE/RE Builder, Version '"$(qf_dist_version)"'"'
+      echo 'shot usage'; echo 'press 1'; echo 'exit 0'
     } > "$script"
-    qf_ui "$host" 96 "$work/png" "$script" /? || status=1
+    qf_ui "$host" 96 "$work/png" "$script" /build /? || status=1
   fi
   qf_host_stop "$host"
   if [[ $status == 0 ]]; then
     mkdir -p "$out"
     rm -f "$out"/*.png
-    cp "$work/png/"*.png "$out/"
+    # Each picture says its 96 DPI (pHYs: 3780 pixels a metre) after its header.
+    python3 - "$work/png" "$out" <<'EOF' || status=1
+import glob, os, struct, sys, zlib
+for src in sorted(glob.glob(os.path.join(sys.argv[1], "*.png"))):
+    data = open(src, "rb").read()
+    body = b"pHYs" + struct.pack(">IIB", 3780, 3780, 1)
+    chunk = struct.pack(">I", 9) + body + struct.pack(">I", zlib.crc32(body))
+    end = 8 + 8 + struct.unpack(">I", data[8:12])[0] + 4
+    with open(os.path.join(sys.argv[2], os.path.basename(src)), "wb") as f:
+        f.write(data[:end] + chunk + data[end:])
+EOF
     ls "$out"/*.png
   else
     echo "qf: the README pictures failed (see $host/drive_c/simhost/uidrive.log)" >&2
