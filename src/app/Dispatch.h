@@ -6,7 +6,7 @@
 
 namespace qf {
 
-// Steps 18-19 of start-up for a command line with arguments: parse, select
+// Start-up's dispatch of a command line with arguments: parse, select
 // the language, and run Boot WIM, the unattended build or the usage window.
 // Returns true when the wizard is to be shown afterwards.
 bool DispatchCommandLine(const std::vector<std::wstring>& arguments, const std::wstring& commandLine);

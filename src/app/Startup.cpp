@@ -68,7 +68,7 @@ std::wstring ExpandSystemRoot() {
     return length > 0 && length <= MAX_PATH ? buffer : L"";
 }
 
-// Step 20: the required-files check, then the settings file and the wizard.
+// The wizard path: the required-files check, then the settings file and the wizard.
 void RunWizardPath() {
     if (CheckRequiredFiles(Process().paths.programFolder)) {
         PrepareSettingsFile();

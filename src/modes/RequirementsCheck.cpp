@@ -99,7 +99,7 @@ private:
         return state_.CancelRequested() ? Flow::Canceled : Flow::Next;
     }
 
-    // Step 1.
+    // The check starts: the project's line in the log and the CVW settings.
     void Start() {
         PostOverall(16);
         BuildLog::LogLine(FormatText(Text(IDS_FMT_VERIFYING_REQUIREMENTS).c_str(), ProjectName().c_str()));
@@ -108,7 +108,7 @@ private:
         UninterruptibleStep().store(false);
     }
 
-    // Step 2, the wizard's CVW modes: whether the mode needs a rebuild at all.
+    // The wizard's CVW modes: whether the mode needs a rebuild at all.
     void CheckCvwRebuild() {
         if (!IsCvwBuild()) return;
         Show(IDS_CVW_CHECKING_REBUILD);
@@ -118,13 +118,13 @@ private:
                                Text(bootWim ? IDS_CVW_BOOTWIM_NAME : IDS_CVW_WINRE_NAME).c_str()));
     }
 
-    // Step 3, unattended CVW modes (with the CVW Backup setting on, no
+    // Unattended CVW modes (with the CVW Backup setting on, no
     // "rebuild" and the process-wide backup allowed flag): a backup restored
     // in place of the build. True when the check has ended with its finished
     // note.
     bool RestoreCvwBackupInstead() { return false; }
 
-    // Step 5: the maker's programs, the kit.
+    // The maker's programs and the kit.
     Flow CheckPrograms() {
         Show(IDS_CHECKING_PATHS);
         const std::wstring& programFolder = config_.programFolder;
@@ -231,7 +231,7 @@ private:
         }
     }
 
-    // Step 7.
+    // The build source: the kit's report for QFWinPE, the host's WinRE otherwise.
     Flow CheckBuildSource() {
         if (config_.projectType == kProjectQFWinPE) {
             KitCheckReport report = ReportKit(kit_, kitFound_);
@@ -250,7 +250,7 @@ private:
         return Flow::Next;
     }
 
-    // Step 8.
+    // The DISM that the build will use, and its version.
     Flow CheckDism() {
         const std::wstring dism = config_.dismFolder + L"\\dism.exe";
         if (!FileExists(dism)) {
@@ -271,7 +271,7 @@ private:
                      kExitDismVersion);
     }
 
-    // Step 10.
+    // The installed WinRE through the boot configuration or the recovery folders.
     Flow LocateWinRE() {
         Show(IDS_LOCATING_WINRE, true);
         const bool cvwWinRE = config_.unattended && config_.buildType == kBuildCvwWinRE;
@@ -294,7 +294,7 @@ private:
     std::wstring BackupFolder() const { return config_.programFolder + L"\\WinRE_Backup"; }
     std::wstring BackupPath() const { return BackupFolder() + L"\\winre.wim"; }
 
-    // Step 11: versions of the installed WinRE and of the backup, and the
+    // Versions of the installed WinRE and of the backup, and the
     // maker's programs in an installed build.
     void ReadWinREDetails() {
         config_.installedWinREInfo.Clear();
@@ -352,7 +352,7 @@ private:
         dism.Shutdown();
     }
 
-    // Step 12. The fresh copy goes beside the backup and replaces it only
+    // The backup's refresh. The fresh copy goes beside the backup and replaces it only
     // once it compared equal: the backup is what a restore starts from, so a
     // failed, cancelled or unequal copy must not have destroyed it.
     Flow RefreshBackup() {
@@ -419,7 +419,7 @@ private:
         return Flow::Next;
     }
 
-    // Step 13: the backup is what a QFWinRE build starts from, unless the
+    // The backup is what a QFWinRE build starts from, unless the
     // user selected a WIM.
     Flow CheckBackupAndSource() {
         config_.backupPresent = FileExists(BackupPath());
@@ -453,7 +453,7 @@ private:
         return Flow::Next;
     }
 
-    // Step 13.3: the selected WIM's details in WinRE-source mode and its
+    // The selected WIM's details in WinRE-source mode and its
     // suitability for this Windows; on success the details and the build
     // source text go into the build configuration. False: not usable.
     bool CheckSelectedWim(bool& withWarnings) {
@@ -472,7 +472,7 @@ private:
         return true;
     }
 
-    // Step 14.
+    // The kit's Windows PE files for the build's architecture.
     Flow CheckWinPEFilesStep() {
         Show(IDS_LOCATING_WINPE_FILES, true);
         KitCheckReport report = CheckWinPEFiles(kit_, config_.unattended, config_.architecture == kArchAmd64);
@@ -483,7 +483,7 @@ private:
         return Flow::Next;
     }
 
-    // Step 15.
+    // The MBR reset tools beside the program, when the option is on.
     void CheckMbrReset() {
         if (!config_.mbrReset) return;
         if (FileExists(config_.programFolder + L"\\mbr.exe") && FileExists(config_.programFolder + L"\\mbr64.exe"))
@@ -491,7 +491,7 @@ private:
         Warning(Text(IDS_WARN_MBR_RESET_LOG), Text(IDS_WARN_MBR_RESET));
     }
 
-    // Step 16.
+    // The end of the check: the last progress and the finished note.
     void Finish(bool canceled) {
         Show(IDS_VERIFICATION_COMPLETE);
         if (!canceled) {
