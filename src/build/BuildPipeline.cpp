@@ -31,7 +31,7 @@ std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
 enum class Flow {
     Next,
     Discard,  // to the discard path (the image is mounted)
-    End,      // to the end (step 24): final status, finished note
+    End,      // to the end: final status, finished note
     Ended,    // the run has ended already, finished note posted
 };
 
@@ -96,7 +96,7 @@ private:
         return Mount();
     }
 
-    // Step 1.
+    // The build's title line.
     void Title() {
         const TitleTexts t = ChooseTitleTexts(Config().projectType, Config().architecture, Config().buildType);
         std::wstring line = FormatText(Text(IDS_PIPE_FMT_CREATING_BUILD).c_str(), Text(t.project).c_str());
@@ -107,7 +107,7 @@ private:
         BuildLog::LogLine(FormatText(Text(IDS_PIPE_FMT_BUILD_PATH).c_str(), Config().programFolder.c_str()));
     }
 
-    // Step 2.
+    // The options as this host and build type allow them.
     void ApplyEffectiveOptions() {
         BuildConfig& c = Config();
         const HostInfo& host = Host();
@@ -128,7 +128,7 @@ private:
         run_.subpaths = ChooseSubpaths(c.corvaneVersion);
     }
 
-    // Step 3.
+    // DISM for the build.
     Flow InitializeDism() {
         run_.Progress(100, 5);
         const BuildConfig& c = Config();
@@ -149,7 +149,7 @@ private:
         return Flow::Next;
     }
 
-    // Step 5.
+    // The delivery's folders, by build type.
     void PrepareOutput() {
         switch (Config().buildType) {
             case kBuildCvwBootWim: PrepareCvwBootWimFolder(run_); break;
@@ -161,7 +161,7 @@ private:
         run_.Progress(0, 5);
     }
 
-    // Step 6.
+    // The source image into the build folder (QFWinRE) or the media tree (QFWinPE).
     Flow CopySource() { return run_.WinPE() ? CopyWinPE() : CopyWinRE(); }
 
     Flow CopyWinRE() {
@@ -223,7 +223,7 @@ private:
         return EndEarly(text, kExitBuildCopyFailed);
     }
 
-    // Mounting steps 1.1 and 1.2: a mount folder still listed as mounted is
+    // Before every mount: a mount folder still listed as mounted is
     // cleaned up.
     void CheckStaleMount() {
         bool found = false;
@@ -243,7 +243,7 @@ private:
         if (result != kDismOk) Warn(Numbers(IDS_PIPE_FMT_WARN_CLEANUP, result, false), false);
     }
 
-    // Step 9.
+    // The mount, with its Retry/Cancel prompt.
     Flow Mount() {
         for (;;) {
             CheckStaleMount();
@@ -269,13 +269,13 @@ private:
         BuildLog::LogText(Config().unattended ? IDS_PIPE_OPERATION_CANCELED : IDS_PIPE_USER_CANCELED);
     }
 
-    // Steps 10 to 18, on the mounted image.
+    // Everything done on the mounted image.
     Flow Mounted() {
         if (run_.Checkpoint()) return Flow::Discard;
         ReadImageFacts();
         WriteBuildMarker(run_);
 
-        // Step 11.
+        // Language pack, input locale, time zone.
         for (void (*stage)(BuildRun&) : {AddLanguagePack, SetInputLocale, SetTimeZone}) {
             stage(run_);
             if (run_.Checkpoint() || run_.failed) return Flow::Discard;
@@ -284,7 +284,7 @@ private:
         ExportWifiProfiles(run_);
         if (run_.failed) return Flow::Discard;
 
-        // Step 12.
+        // The servicing session.
         int result = Dism().OpenSession();
         if (result != kDismOk) {
             const std::wstring line =
@@ -295,7 +295,7 @@ private:
         }
         if (run_.Checkpoint()) return Flow::Discard;
 
-        // Steps 13 and 14.
+        // Packages, then the image's configuration.
         AddPackages(run_);
         if (run_.canceled || run_.failed) return Flow::Discard;
         run_.LogAndShow(FormatText(Text(IDS_PIPE_FMT_CONFIGURING).c_str(), run_.ProjectName().c_str()));
@@ -308,7 +308,7 @@ private:
             if (run_.failed) return Flow::Discard;
         }
 
-        // Step 15.
+        // Finalizing: the image's hives go back into their files.
         run_.LogAndShow(Text(IDS_PIPE_FINALIZING));
         run_.Progress(90, 49);
         UnloadImageHives(run_, run_.mountFolder);
@@ -321,12 +321,12 @@ private:
         Pause(500);
         run_.Progress(100, 50);
 
-        // Step 16.
+        // Drivers.
         AddImageDrivers(run_);
         run_.Progress(100, 55);
         if (run_.canceled || run_.failed) return Flow::Discard;
 
-        // Step 17.
+        // Recovery override and boot files.
         if (!run_.WinPE()) {
             WriteRecoveryOverride(run_);
             if (Config().buildType == kBuildBootMedia || Config().buildType == kBuildBootFile) {
@@ -337,7 +337,7 @@ private:
             if (run_.failed) return Flow::Discard;
         }
 
-        // Step 18.
+        // The last checkpoint and the optional pause.
         const bool canceled = run_.Checkpoint();
         if (Config().pauseBuild && !canceled) {
             run_.Show(Text(IDS_PIPE_BUILD_PAUSED));
@@ -349,7 +349,7 @@ private:
         return SaveOrDiscard(!canceled);
     }
 
-    // Step 10.
+    // Version and architecture of the mounted image.
     void ReadImageFacts() {
         const std::wstring windows = run_.mountFolder + L"\\Windows";
         ReadFileVersion(windows + L"\\System32\\winpeshl.exe", run_.imageVersion, false);
@@ -363,7 +363,7 @@ private:
                                      v.minor, v.build, v.revision));
     }
 
-    // Steps 19 to 23.
+    // Save or discard, unmount, optimise, deliver.
     Flow SaveOrDiscard(bool save) {
         if (save) {
             run_.LogAndShow(ImageText(IDS_PIPE_FMT_SAVING));
@@ -393,7 +393,7 @@ private:
         return Flow::End;
     }
 
-    // Step 21.
+    // The unmount, with its Retry/Cancel prompt and cleanup.
     Flow Unmount() {
         int retries = 0;
         for (;;) {
@@ -426,7 +426,7 @@ private:
         }
     }
 
-    // Step 22.
+    // The optional optimisation of the WIM.
     Flow Optimize() {
         if (!run_.optimize) return Flow::Next;
         run_.LogAndShow(Text(IDS_PIPE_OPTIMIZING));
@@ -450,7 +450,7 @@ private:
         return Flow::End;
     }
 
-    // Step 23.
+    // The finished WIM to where the build type delivers it.
     void Deliver() {
         const int type = Config().buildType;
         const bool cvw = type == kBuildCvwBootWim || type == kBuildCvwWinRE;
@@ -473,7 +473,7 @@ private:
         Pause(500);
     }
 
-    // Boot media layout, step 5: the working WIM into the media tree.
+    // Boot media: the working WIM into the media tree.
     void CopyToIsoSources() {
         const std::wstring iso = Config().programFolder + L"\\ISO";
         const std::wstring target = iso + L"\\Sources\\boot.wim";
@@ -487,7 +487,7 @@ private:
         run_.Fail(text, kExitBuildCopyFailed);
     }
 
-    // Step 24.
+    // The end: the build folder goes, DISM shuts down, the final status.
     void End() {
         if (!run_.WinPE()) DeleteTree(Config().programFolder + L"\\build");
         Dism().Shutdown();

@@ -214,7 +214,7 @@ class Windows10(CheckTestCase):
         return self.h.c("Recovery", "WindowsRE", "Winre.wim")
 
     def test_a_cancel_between_steps_ends_the_check_before_the_next(self):
-        # Set on the first note (overall 16): seen at the test before step 6.
+        # Set on the first note (overall 16): seen once the programs are found, before the build source is checked.
         run = self.h.run(cancel_stage=0, unattended=True)
         self.assertDone(run, 1)
         self.assertEqual(run.code, 0)
