@@ -201,12 +201,15 @@ private:
         run_.LogAndShow(Text(IDS_PIPE_COPYING_WINPE));
         if (c.qfWinPEBootFile) c.buildType = kBuildBootFile;
         const std::wstring arch = c.architecture == kArchAmd64 ? L"amd64" : L"x86";
+        // The kit's root as its install record gives it may end in "\".
+        std::wstring kit = c.kitSourceFolder;
+        while (!kit.empty() && kit.back() == L'\\') kit.pop_back();
         if (c.kitKind == kKitAIK) {
-            c.kitMediaFolder = c.kitSourceFolder + L"\\Tools\\PETools\\" + arch;
+            c.kitMediaFolder = kit + L"\\Tools\\PETools\\" + arch;
             c.kitPackagesFolder = c.kitMediaFolder + L"\\WinPE_FPs";
         } else {
             const std::wstring pe =
-                c.kitSourceFolder + L"\\Assessment and Deployment Kit\\Windows Preinstallation Environment\\" + arch;
+                kit + L"\\Assessment and Deployment Kit\\Windows Preinstallation Environment\\" + arch;
             c.kitMediaFolder = pe + L"\\en-us";
             c.kitPackagesFolder = pe + L"\\WinPE_OCs";
         }
