@@ -402,7 +402,16 @@ private:
         if (verb == L"click" || verb == L"tick" || verb == L"untick") {
             HWND c = Resolve(arg(1));
             if (c == nullptr) return L"no control " + arg(1);
-            if (arg(2) == L"dropdown") return L"split buttons are not driven yet";
+            if (arg(2) == L"dropdown") {
+                // A click on a split button's arrow part sends BCN_DROPDOWN to
+                // its parent (the notification cannot be sent across processes).
+                RECT r{};
+                ::GetClientRect(c, &r);
+                LPARAM at = MAKELPARAM(r.right > 6 ? r.right - 6 : 0, r.bottom / 2);
+                ::PostMessageW(c, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                ::PostMessageW(c, WM_LBUTTONUP, 0, at);
+                return {};
+            }
             if (ClassOf(c) == L"SysLink") {
                 RECT r{};
                 ::GetClientRect(c, &r);
