@@ -100,6 +100,34 @@ wimlib-imagex dir "$(find "$PF/ISO" -maxdepth 2 -ipath "$PF/ISO/sources/boot.wim
 rm -f "$PF/QFWinPE.ini"
 [[ ! -f "$HOST/QFWinPE.ini.kept" ]] || mv "$HOST/QFWinPE.ini.kept" "$PF/QFWinPE.ini"
 
+section "Run 6c: the same build with the host's installed storage and network drivers"
+"$QF" host install-drivers "$HOST" --set default > "$HOST/collected.txt"
+[[ ! -f "$PF/QFWinPE.ini" ]] || mv "$PF/QFWinPE.ini" "$HOST/QFWinPE.ini.kept"
+printf '[Options]\r\nAddInstalledDrivers=1\r\n[General]\r\nUseDismAPI=0\r\nLogLevel=4\r\n' > "$PF/QFWinPE.ini"
+run --exe 'C:\simhost\builddriver.exe' -- 'C:\simhost\notes.json' --project qfwinre --type 2 --arch amd64 --build
+echo "  the collected devices and store folders:"
+sed 's/^\xEF\xBB\xBF//; s/\r$//' "$PF/QFWinPE.log" | sed -n '/Creating QFWinRE build/,$p' \
+  | sed -E 's/^[0-9-]+ [0-9:]+ - (\[[0-9,]+\] - )?//' | grep -E '^ *(\[[+-]\]|\([+-]\)) ' | sed 's/^/    /'
+echo "  the drivers DISM added to the image:"
+wimlib-imagex extract "$(find "$PF/ISO" -maxdepth 2 -ipath "$PF/ISO/sources/boot.wim" | head -1)" 1 \
+  /Windows/INF/simhost-drivers.txt --to-stdout | sed 's/\r$//; s/^/    /'
+rm -f "$PF/QFWinPE.ini"
+
+section "Run 6d: a QFWinPE build from the Windows 10 kit with German, its locale and time zone, and Bitlocker"
+"$QF" host install-kit "$HOST" adk10-19041 | sed 's/^/  installed: /'
+printf '[Options]\r\nLanguagePack=de-de\r\nAddFontSupport=1\r\nInputLocale=de-DE\r\nTimeZone=30\r\nAddBitlocker=1\r\n[General]\r\nUseDismAPI=0\r\n' \
+  > "$PF/QFWinPE.ini"
+run --exe 'C:\simhost\builddriver.exe' -- 'C:\simhost\notes.json' --project qfwinpe --type 2 --arch x86 --build
+echo "  the build's language, locale, time zone and package lines:"
+sed 's/^\xEF\xBB\xBF//; s/\r$//' "$PF/QFWinPE.log" | sed -n '/Creating QFWinPE build/,$p' \
+  | sed -E 's/^[0-9-]+ [0-9:]+ - (\[[0-9,]+\] - )?//' \
+  | grep -E 'language pack|input locale|time zone|WinPE packages|\.cab|Build process' | sed 's/^/    /'
+echo "  packages in ISO\sources\boot.wim:"
+wimlib-imagex dir "$(find "$PF/ISO" -maxdepth 2 -ipath "$PF/ISO/sources/boot.wim" | head -1)" 1 \
+  | grep -i '/Windows/servicing/Packages/' | sed 's/^/    /'
+rm -f "$PF/QFWinPE.ini"
+[[ ! -f "$HOST/QFWinPE.ini.kept" ]] || mv "$HOST/QFWinPE.ini.kept" "$PF/QFWinPE.ini"
+
 section "Run 7: the wizard, driven as a user would (Next, About, View Log in Notepad, Cancel)"
 script="$HOST/demo-ui.txt"
 cat > "$script" <<'UI'
