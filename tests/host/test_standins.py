@@ -43,7 +43,13 @@ class StandIns(HostTestCase):
         bcdstore.seed("10").save(self.store_path)
 
     def bcdedit(self, *args):
-        return self.host.run(*args, exe=BCDEDIT)
+        r = self.host.run(*args, exe=BCDEDIT)
+        # Wine once refused to start the 64-bit tool from the 32-bit launcher
+        # in a fresh host (error 1359); the stand-in's behaviour is what is
+        # tested here, so a refused start is tried once more.
+        if r.code == 126 and "(error 1359)" in r.output:
+            r = self.host.run(*args, exe=BCDEDIT)
+        return r
 
     @staticmethod
     def titles(output):
