@@ -321,8 +321,16 @@ int wmain(int argc, wchar_t** argv) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
-                          &si, &pi)) {
+    BOOL launched = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                     nullptr, &si, &pi);
+    if (!launched && ::GetLastError() == ERROR_INTERNAL_ERROR) {
+        // Wine now and then refuses a start with 1359 on a busy machine; the
+        // same start succeeds a moment later.
+        ::Sleep(50);
+        launched = ::CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr,
+                                    nullptr, &si, &pi);
+    }
+    if (!launched) {
         std::fwprintf(stderr, L"hostrun: cannot start %ls (error %lu)\n", argv[i], ::GetLastError());
         return 126;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/BackgroundWorker.h"
+#include "core/ProcessStart.h"
 #include "core/WinHandles.h"
 #include "process/SystemTools.h"
 #include "tools/DismOutputParse.h"
@@ -96,8 +97,8 @@ public:
         si.hStdOutput = nul.Get();
         si.hStdError = nul.Get();
         PROCESS_INFORMATION pi{};
-        if (!::CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE,
-                              visible ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi)) {
+        if (!CreateProcessRetried(exe.c_str(), command.data(), TRUE, visible ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW,
+                                  nullptr, &si, &pi)) {
             return false;
         }
         UniqueHandle keeper(pi.hProcess), keeperThread(pi.hThread);
@@ -167,8 +168,7 @@ bool DismSession::RunDismConsole(const std::wstring& arguments, int32_t phase) {
         si.hStdError = console.Screen();
     }
     PROCESS_INFORMATION pi{};
-    if (!::CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, flags, nullptr, dismFolder_.c_str(), &si,
-                          &pi)) {
+    if (!CreateProcessRetried(nullptr, line.data(), TRUE, flags, dismFolder_.c_str(), &si, &pi)) {
         return false;
     }
     UniqueHandle process(pi.hProcess), thread(pi.hThread);

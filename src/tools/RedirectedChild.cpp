@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/ProcessStart.h"
 #include "core/WinHandles.h"
 #include "process/OptionalFunctions.h"
 
@@ -64,8 +65,8 @@ RedirectedResult RunRedirected(const RedirectedRun& run, const OutputLineSplitte
         redirectionOff = optional.wow64DisableFsRedirection(&redirection) != FALSE;
     }
     const wchar_t* application = run.applicationPath.empty() ? nullptr : run.applicationPath.c_str();
-    BOOL started = ::CreateProcessW(application, commandLine.data(), nullptr, nullptr, TRUE, run.creationFlags,
-                                    nullptr, run.workingDirectory, &si, &pi);
+    BOOL started =
+        CreateProcessRetried(application, commandLine.data(), TRUE, run.creationFlags, run.workingDirectory, &si, &pi);
     DWORD startError = ::GetLastError();
     if (redirectionOff) optional.wow64RevertFsRedirection(redirection);
     if (!started) {
