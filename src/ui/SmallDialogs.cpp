@@ -206,12 +206,12 @@ bool OpenFileOfKind(HWND owner, int kind, std::wstring& path) {
         return false;
     dialog.p->SetClientGuid(kFileClients[record.clientId]);
     std::wstring names[2];
-    COMDLG_FILTERSPEC specs[2]{};
+    COMDLG_FILTERSPEC fileTypes[2]{};
     for (int i = 0; i < record.filterCount; ++i) {
         names[i] = Text(static_cast<UINT>(record.filters[i].nameText));
-        specs[i] = {names[i].c_str(), record.filters[i].pattern};
+        fileTypes[i] = {names[i].c_str(), record.filters[i].pattern};
     }
-    dialog.p->SetFileTypes(static_cast<UINT>(record.filterCount), specs);
+    dialog.p->SetFileTypes(static_cast<UINT>(record.filterCount), fileTypes);
     dialog.p->SetFileTypeIndex(1);
     dialog.p->SetDefaultExtension(record.defaultExtension);
     FILEOPENDIALOGOPTIONS options = 0;
