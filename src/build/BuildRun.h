@@ -60,6 +60,9 @@ struct BuildRun {
     // (decided by the Corvane stage).
     bool spaceOk = true;
     FileVersion qfLauncherVersion;  // read by the QFLauncher stage
+    // QFWinRE: the launcher starts in recovery mode and the recovery
+    // customization file is to be registered (set by the recovery override).
+    bool applyCustomization = false;
 
     bool WinPE() const { return config.projectType == kProjectQFWinPE; }
     // "WinPE" or "WinRE", the %s of "%s image".
