@@ -492,7 +492,7 @@ private:
 
     // The end: the build folder goes, DISM shuts down, the final status.
     void End() {
-        if (!run_.WinPE()) DeleteTree(Config().programFolder + L"\\build");
+        if (!run_.WinPE() && !run_.keepBuildFolder) DeleteTree(Config().programFolder + L"\\build");
         Dism().Shutdown();
         BuildLog::LogText(FinalStatusText(run_.canceled, run_.failed, run_.warnings));
         const int code = FinishedCode(run_.canceled, run_.failed);

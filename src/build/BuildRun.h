@@ -63,6 +63,9 @@ struct BuildRun {
     // QFWinRE: the launcher starts in recovery mode and the recovery
     // customization file is to be registered (set by the recovery override).
     bool applyCustomization = false;
+    // The build folder holds the only copy of the installed WinRE (a put-back
+    // that failed): the end of the run leaves it in place.
+    bool keepBuildFolder = false;
 
     bool WinPE() const { return config.projectType == kProjectQFWinPE; }
     // "WinPE" or "WinRE", the %s of "%s image".
