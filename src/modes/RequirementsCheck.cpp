@@ -30,6 +30,7 @@
 #include "tools/DismSession.h"
 #include "tools/WimQueries.h"
 #include "tools/WimVersion.h"
+#include "winre/Suitability.h"
 #include "winre/WimDetails.h"
 
 namespace qf {
@@ -460,15 +461,11 @@ private:
         withWarnings = false;
         WimDetails& details = SelectedWimDetails();
         ReadWimDetails(kWimDetailsWinRESource, details, false, false, config_.selectedWim);
-        if (!SelectedWimSuitable(details, withWarnings)) return false;
+        state_.reply.exchange(0);
+        if (!qf::CheckSelectedWim(nullptr, details, &state_)) return false;
+        withWarnings = state_.reply.load() == kSuitabilityWarned;
         config_.buildSourceText =
             details.typeText + L" (" + details.versionText + L", " + details.architectureText + L")";
-        return true;
-    }
-
-    // The suitability check of a selected WinRE image; until it exists every image passes.
-    bool SelectedWimSuitable(const WimDetails&, bool& withWarnings) {
-        withWarnings = false;
         return true;
     }
 

@@ -447,3 +447,78 @@
 #define IDS_WIMD_PROGRAM_QFLAUNCHER         3443
 #define IDS_WIMD_NOT_SUPPORTED              3444  // "(not supported)", beside 3411
 #define IDS_WIMD_FMT_WARN_PATH_TOO_LONG     3445  // "(%d characters)"
+
+// Selected-WIM suitability (3600-3629)
+#define IDS_SUIT_ERR_NOT_WINRE              3600
+#define IDS_SUIT_WINDOWS_7                  3601  // "(Windows 7)"
+#define IDS_SUIT_WINDOWS_80                 3602
+#define IDS_SUIT_WINDOWS_81                 3603
+#define IDS_SUIT_WINDOWS_10                 3604
+#define IDS_SUIT_WINDOWS_11                 3605
+#define IDS_SUIT_WINDOWS_UNKNOWN            3606  // "(unknown version)"
+#define IDS_SUIT_FMT_ASK_VERSION            3607  // "...WIM version: %s %s" version text, Windows name
+#define IDS_SUIT_FMT_ASK_WINDOWS_LINE       3608  // "\n    %s: %d.%d.%d %s"
+#define IDS_SUIT_WINDOWS_VERSION            3609  // "Windows version"
+#define IDS_SUIT_ARE_YOU_SURE               3610  // "\n\nAre you sure ...?"
+#define IDS_SUIT_FMT_LOG_VERSION            3611  // "... (%s)" version text
+#define IDS_SUIT_FMT_NOTE_VERSION           3612  // "...  - WIM version: %s %s"
+#define IDS_SUIT_FMT_NOTE_WINDOWS_LINE      3613  // "\r\n  - %s: %d.%d.%d %s"
+#define IDS_SUIT_FMT_ASK_BUILD              3614  // "...WIM version: %s\nWindows version: %d.%d.%d"
+#define IDS_SUIT_FMT_LOG_BUILD              3615  // "... (%s)" version text
+#define IDS_SUIT_FMT_NOTE_BUILD             3616  // "...WIM version: %s | Windows version: %d.%d.%d"
+#define IDS_SUIT_FMT_ASK_ARCH               3617  // "...\n\n%s: %s\n%s: %s"
+#define IDS_SUIT_WIM_ARCHITECTURE           3618
+#define IDS_SUIT_WINDOWS_ARCHITECTURE       3619
+#define IDS_SUIT_FMT_LOG_ARCH               3620  // "... (%s)" architecture text
+#define IDS_SUIT_FMT_NOTE_ARCH              3621  // "...\r\n  - %s: %s | %s: %s"
+#define IDS_SUIT_CAPTION_WARNING            3622  // "Warning"
+
+// WinRE search (3630-3699)
+#define IDS_WRS_INSTRUCTION                 3630
+#define IDS_WRS_SEARCH                      3631  // the button's two texts
+#define IDS_WRS_STOP                        3632
+#define IDS_WRS_CLOSE                       3633  // the Close button's two texts
+#define IDS_WRS_CANCEL                      3634
+#define IDS_WRS_COLUMN_FILE                 3635
+#define IDS_WRS_COLUMN_TYPE                 3636
+#define IDS_WRS_COLUMN_VERSION              3637
+#define IDS_WRS_COLUMN_LOCATION             3638
+#define IDS_WRS_UNKNOWN                     3639  // "(unknown)", an empty type or version
+#define IDS_WRS_SEARCHING                   3640
+#define IDS_WRS_STOPPED                     3641
+#define IDS_WRS_FINISHED                    3642
+#define IDS_WRS_ERR_NO_SELECTION            3643
+#define IDS_WRS_CAPTION_ERROR               3644
+#define IDS_WRS_ADOPTED                     3645
+#define IDS_WRS_CAPTION_SEARCH              3646  // "WinRE Search"
+#define IDS_WRS_COPY_ADOPTED                3647
+#define IDS_WRS_COPY_DONE                   3648
+#define IDS_WRS_COPY_CANCELED               3649
+#define IDS_WRS_CAPTION_COPY                3650  // "WIM Copy"
+#define IDS_WRS_COPY_CANCELED_LOG           3651
+#define IDS_WRS_COPYING                     3652
+#define IDS_WRS_FMT_SOURCE                  3653  // "Source WIM: %s"
+#define IDS_WRS_FMT_DESTINATION             3654  // "Destination: %s"
+#define IDS_WRS_ERR_COPY                    3655
+#define IDS_WRS_FMT_ERR_COPY                3656  // "%s (%s, 0x%X)" error text, source, system error
+#define IDS_WRS_COMPARE_STARTED             3657
+#define IDS_WRS_ERR_COMPARE                 3658
+#define IDS_WRS_DELETING_CANCELED           3659
+#define IDS_WRS_COPY_COMPLETED              3660
+#define IDS_WRS_TXT_HEADING                 3661  // the details file beside a copy
+#define IDS_WRS_TXT_FMT_FILE                3662
+#define IDS_WRS_TXT_FMT_SOURCE              3663
+#define IDS_WRS_TXT_FMT_TYPE                3664
+#define IDS_WRS_TXT_FMT_VERSION             3665
+#define IDS_WRS_TXT_FMT_SERVICE_PACK        3666
+#define IDS_WRS_TXT_FMT_ARCHITECTURE        3667
+#define IDS_WRS_TXT_PROGRAMS                3668
+#define IDS_WRS_TXT_FMT_CORVANE             3669
+#define IDS_WRS_TXT_FMT_OSTRANE             3670
+#define IDS_WRS_TXT_FMT_BRINDLE             3671
+#define IDS_WRS_TXT_FMT_COPPICE             3672
+#define IDS_WRS_TXT_FMT_VARNUM              3673
+#define IDS_WRS_TXT_FMT_QFLAUNCHER          3674
+#define IDS_WRS_TXT_NOT_SUPPORTED           3675
+#define IDS_WRS_TXT_ERROR                   3676
+#define IDS_WRS_ERR_REPLACE                 3677  // "... (0x%X)": the verified copy could not replace number 999
