@@ -6,6 +6,11 @@
 
 namespace qf {
 
+bool& CvwBackupAllowed() {
+    static bool allowed = true;
+    return allowed;
+}
+
 CvwSettings& Cvw() {
     static CvwSettings settings;
     return settings;

@@ -28,6 +28,10 @@ struct CvwSettings {
 // Process-wide; loaded at every use of the modes.
 CvwSettings& Cvw();
 
+// Whether an unattended CVW run may restore the mode's backup instead of
+// building; true at start, cleared when the user asks for a rebuild.
+bool& CvwBackupAllowed();
+
 // Reads the section from the settings file at path (a file that cannot be
 // opened gives the defaults) and clears the requirements check's
 // Corvane-version-usable and QFLauncher-usable flags of the primary build
