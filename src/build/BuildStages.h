@@ -64,7 +64,7 @@ void WriteWallpaperAndShutdown(BuildRun& run);
 void AddImageDrivers(BuildRun& run);
 
 // QFWinRE only.
-void WriteRecoveryOverride(BuildRun& run);  // the recovery launcher override, on-screen keyboard
+void WriteRecoveryOverride(BuildRun& run);  // the recovery launcher override (sets run.applyCustomization), on-screen keyboard
 void CopyBootFiles(BuildRun& run);          // build types 2 and 3: from the image and the host
 
 // Delivery.

@@ -11,12 +11,6 @@ void PrepareCvwBootWimFolder(BuildRun&) {}
 void RemoveCvwWinREStore(BuildRun&) {}
 void ResetIsoTree(BuildRun&) {}
 void CopyKitMedia(BuildRun&) {}
-void WriteFirstStartupFiles(BuildRun&) {}
-void AdjustQFLauncherFiles(BuildRun&) {}
-void RunBuildScript(BuildRun&) {}
-void WriteSecondStartupFiles(BuildRun&) {}
-void WriteWallpaperAndShutdown(BuildRun&) {}
-void WriteRecoveryOverride(BuildRun&) {}
 void CopyBootFiles(BuildRun&) {}
 void WriteCvwDataStore(BuildRun&) {}
 void CopyCvwBootWim(BuildRun&) {}

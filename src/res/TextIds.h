@@ -377,6 +377,13 @@
 #define IDS_INJ_ADDING_VARNUM               2826
 #define IDS_INJ_SKIPPING_CVL                2827  // logged indented
 
+// Image start-up configuration (2900-2999)
+#define IDS_START_FMT_WARN_MBR_NOT_FOUND    2900  // "Warning: MBR reset option not applied (file not found: %s)"
+#define IDS_START_WARN_MBR_BOOT_FILE        2901
+#define IDS_START_FMT_WARN_SCRIPT_NOT_FOUND 2902  // "Warning: Build script not found (%s)"
+#define IDS_START_RUNNING_BUILD_SCRIPT      2903  // logged with " (BuildScript.cmd)" after it
+#define IDS_START_FMT_WARN_SCRIPT_PROCESS   2904  // "(%d)": the system error
+
 // Language, packages and drivers stages (3000-3199)
 #define IDS_LPD_FMT_ADDING_LANGUAGE_PACK    3000  // "Adding language pack %s"
 #define IDS_LPD_WARN_LANGUAGE_PACK          3001
