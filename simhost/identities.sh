@@ -4,6 +4,19 @@
 
 qf_identity_values() {
   case "$1" in
+    vista) cat <<'REG'
+"ProductName"="Windows Vista (TM) Business"
+"CurrentVersion"="6.0"
+"CurrentBuildNumber"="6002"
+"CurrentBuild"="6002"
+"CSDVersion"="Service Pack 2"
+"CurrentMajorVersionNumber"=-
+"CurrentMinorVersionNumber"=-
+"ReleaseId"=-
+"DisplayVersion"=-
+"UBR"=-
+REG
+    ;;
     7)   cat <<'REG'
 "ProductName"="Windows 7 Professional"
 "CurrentVersion"="6.1"
@@ -75,6 +88,7 @@ REG
 
 qf_identity_wine_version() {
   case "$1" in
+    vista) echo vista ;;
     7) echo win7 ;;
     8.1) echo win81 ;;
     10|10-1809|11) echo win10 ;;

@@ -857,6 +857,7 @@ int Run(std::vector<std::wstring> args) {
 }  // namespace
 
 int wmain() {
+    simhost::TimingRecord timing(L"bcdedit");
     RecordCall();
     int count = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &count);

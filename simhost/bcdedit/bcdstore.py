@@ -35,7 +35,7 @@ FWAPPS = (("{1d8c2f45-7a5e-11ee-b962-0242ac120002}", "EFI SCSI Device"),
           ("{1d8c2f46-7a5e-11ee-b962-0242ac120002}", "EFI Network"))
 UEFI = ("10", "11")  # identities that boot through the firmware's boot manager
 
-DESCRIPTIONS = {"7": "Windows 7", "8.1": "Windows 8.1", "10": "Windows 10", "11": "Windows 11"}
+DESCRIPTIONS = {"vista": "Microsoft Windows Vista", "7": "Windows 7", "8.1": "Windows 8.1", "10": "Windows 10", "11": "Windows 11"}
 WINRE_FOLDER = "\\Recovery\\WindowsRE"
 WINRE_FILE = "Winre.wim"
 
@@ -125,7 +125,7 @@ def seed(windows, winre="active", language=""):
     kind in the real tool's order, whatever their order here."""
     description = DESCRIPTIONS[windows]
     locale = language or "en-US"
-    modern = windows != "7"
+    modern = windows not in ("vista", "7")
     uefi = windows in UEFI
     efi = ".efi" if uefi else ".exe"
     device = "\\Device\\HarddiskVolume1" if winre == "ntdevice" else "C:"

@@ -36,4 +36,34 @@ inline std::string ReadAllBytes(const std::wstring& path) {
     return bytes;
 }
 
+// Appends "name<TAB>start<TAB>duration" (milliseconds, the start counted
+// from 1970) to C:\simhost\timing.log when it goes out of scope, so that the
+// build benchmark can tell the time spent in the tools from the program's own.
+class TimingRecord {
+public:
+    explicit TimingRecord(std::wstring name) : name_(std::move(name)), start_(NowMs()) {}
+    TimingRecord(const TimingRecord&) = delete;
+    TimingRecord& operator=(const TimingRecord&) = delete;
+    ~TimingRecord() {
+        const unsigned long long end = NowMs();
+        std::string line = Utf8(name_) + "\t" + std::to_string(start_) + "\t" + std::to_string(end - start_) + "\r\n";
+        if (FILE* f = _wfopen(L"C:\\simhost\\timing.log", L"ab")) {
+            std::fwrite(line.data(), 1, line.size(), f);
+            std::fclose(f);
+        }
+    }
+    static unsigned long long NowMs() {
+        FILETIME now{};
+        ::GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER ticks{};
+        ticks.LowPart = now.dwLowDateTime;
+        ticks.HighPart = now.dwHighDateTime;
+        return ticks.QuadPart / 10000 - 11644473600000ULL;
+    }
+
+private:
+    std::wstring name_;
+    unsigned long long start_;
+};
+
 }  // namespace simhost

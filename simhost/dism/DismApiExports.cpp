@@ -10,6 +10,7 @@
 #include <mutex>
 #include <set>
 
+#include "../common/HostText.h"
 #include "SimDism.h"
 
 using namespace simdism;
@@ -61,6 +62,7 @@ std::wstring Text(PCWSTR s) { return s ? std::wstring(s) : std::wstring(L"(null)
 extern "C" {
 
 SIMDISM_EXPORT HRESULT WINAPI DismInitialize(DismLogLevel logLevel, PCWSTR logFilePath, PCWSTR scratchDirectory) {
+    simhost::TimingRecord timing(L"dismapi.DismInitialize");
     RecordCall(L"dismapi", L"DismInitialize\t" + std::to_wstring(logLevel) + L"\t" + Text(logFilePath) + L"\t" +
                                Text(scratchDirectory));
     std::lock_guard<std::mutex> hold(g_lock);
@@ -71,6 +73,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismInitialize(DismLogLevel logLevel, PCWSTR logFi
 }
 
 SIMDISM_EXPORT HRESULT WINAPI DismShutdown() {
+    simhost::TimingRecord timing(L"dismapi.DismShutdown");
     RecordCall(L"dismapi", L"DismShutdown");
     std::lock_guard<std::mutex> hold(g_lock);
     if (!g_initialized) return NotInitialized();
@@ -84,6 +87,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismShutdown() {
 SIMDISM_EXPORT HRESULT WINAPI DismMountImage(PCWSTR imageFilePath, PCWSTR mountPath, UINT imageIndex, PCWSTR imageName,
                               DismImageIdentifier identifier, DWORD flags, HANDLE, DISM_PROGRESS_CALLBACK progress,
                               PVOID userData) {
+    simhost::TimingRecord timing(L"dismapi.DismMountImage");
     RecordCall(L"dismapi", L"DismMountImage\t" + Text(imageFilePath) + L"\t" + Text(mountPath) + L"\t" +
                                std::to_wstring(imageIndex) + L"\t" + Text(imageName) + L"\t" +
                                std::to_wstring(identifier) + L"\t" + std::to_wstring(flags));
@@ -97,6 +101,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismMountImage(PCWSTR imageFilePath, PCWSTR mountP
 }
 
 SIMDISM_EXPORT HRESULT WINAPI DismOpenSession(PCWSTR imagePath, PCWSTR windowsDirectory, PCWSTR systemDrive, ::DismSession* session) {
+    simhost::TimingRecord timing(L"dismapi.DismOpenSession");
     RecordCall(L"dismapi", L"DismOpenSession\t" + Text(imagePath) + L"\t" + Text(windowsDirectory) + L"\t" +
                                Text(systemDrive));
     if (!g_initialized) return NotInitialized();
@@ -112,6 +117,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismOpenSession(PCWSTR imagePath, PCWSTR windowsDi
 }
 
 SIMDISM_EXPORT HRESULT WINAPI DismCloseSession(::DismSession session) {
+    simhost::TimingRecord timing(L"dismapi.DismCloseSession");
     RecordCall(L"dismapi", L"DismCloseSession\t" + std::to_wstring(session));
     if (!g_initialized) return NotInitialized();
     if (HRESULT hr = FaultFor(L"close-session"); FAILED(hr)) return hr;
@@ -121,6 +127,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismCloseSession(::DismSession session) {
 
 SIMDISM_EXPORT HRESULT WINAPI DismCommitImage(::DismSession session, DWORD flags, HANDLE, DISM_PROGRESS_CALLBACK progress,
                                PVOID userData) {
+    simhost::TimingRecord timing(L"dismapi.DismCommitImage");
     RecordCall(L"dismapi", L"DismCommitImage\t" + std::to_wstring(session) + L"\t" + std::to_wstring(flags));
     if (!g_initialized) return NotInitialized();
     if (HRESULT hr = FaultFor(L"commit-wim"); FAILED(hr)) return hr;
@@ -132,6 +139,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismCommitImage(::DismSession session, DWORD flags
 }
 
 SIMDISM_EXPORT HRESULT WINAPI DismUnmountImage(PCWSTR mountPath, DWORD flags, HANDLE, DISM_PROGRESS_CALLBACK progress, PVOID userData) {
+    simhost::TimingRecord timing(L"dismapi.DismUnmountImage");
     RecordCall(L"dismapi", L"DismUnmountImage\t" + Text(mountPath) + L"\t" + std::to_wstring(flags));
     if (!g_initialized) return NotInitialized();
     if (HRESULT hr = FaultFor(L"unmount-wim"); FAILED(hr)) return hr;
@@ -142,6 +150,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismUnmountImage(PCWSTR mountPath, DWORD flags, HA
 }
 
 SIMDISM_EXPORT HRESULT WINAPI DismGetMountedImageInfo(DismMountedImageInfo** info, UINT* count) {
+    simhost::TimingRecord timing(L"dismapi.DismGetMountedImageInfo");
     RecordCall(L"dismapi", L"DismGetMountedImageInfo");
     if (!g_initialized) return NotInitialized();
     if (HRESULT hr = FaultFor(L"get-mountedwiminfo"); FAILED(hr)) return hr;
@@ -176,6 +185,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismGetMountedImageInfo(DismMountedImageInfo** inf
 }
 
 SIMDISM_EXPORT HRESULT WINAPI DismCleanupMountpoints() {
+    simhost::TimingRecord timing(L"dismapi.DismCleanupMountpoints");
     RecordCall(L"dismapi", L"DismCleanupMountpoints");
     if (!g_initialized) return NotInitialized();
     if (HRESULT hr = FaultFor(L"cleanup-wim"); FAILED(hr)) return hr;
@@ -184,6 +194,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismCleanupMountpoints() {
 
 SIMDISM_EXPORT HRESULT WINAPI DismAddPackage(::DismSession session, PCWSTR packagePath, BOOL ignoreCheck, BOOL preventPending,
                               HANDLE, DISM_PROGRESS_CALLBACK progress, PVOID userData) {
+    simhost::TimingRecord timing(L"dismapi.DismAddPackage");
     RecordCall(L"dismapi", L"DismAddPackage\t" + std::to_wstring(session) + L"\t" + Text(packagePath) + L"\t" +
                                std::to_wstring(ignoreCheck) + L"\t" + std::to_wstring(preventPending));
     if (!g_initialized) return NotInitialized();
@@ -194,6 +205,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismAddPackage(::DismSession session, PCWSTR packa
 }
 
 SIMDISM_EXPORT HRESULT WINAPI DismAddDriver(::DismSession session, PCWSTR driverPath, BOOL forceUnsigned) {
+    simhost::TimingRecord timing(L"dismapi.DismAddDriver");
     RecordCall(L"dismapi", L"DismAddDriver\t" + std::to_wstring(session) + L"\t" + Text(driverPath) + L"\t" +
                                std::to_wstring(forceUnsigned));
     if (!g_initialized) return NotInitialized();
@@ -205,6 +217,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismAddDriver(::DismSession session, PCWSTR driver
 
 #ifndef SIMDISM_PARTIAL
 SIMDISM_EXPORT HRESULT WINAPI DismDelete(VOID* structure) {
+    simhost::TimingRecord timing(L"dismapi.DismDelete");
     RecordCall(L"dismapi", L"DismDelete");
     if (!structure) return S_OK;
     std::lock_guard<std::mutex> hold(g_lock);

@@ -9,6 +9,7 @@
 #include <cwctype>
 #include <map>
 
+#include "../common/HostText.h"
 #include "SimDism.h"
 
 using namespace simdism;
@@ -190,6 +191,7 @@ int Finish(Screen& screen, const Result& r, const std::wstring& logPath) {
 }  // namespace
 
 int wmain() {
+    simhost::TimingRecord timing(L"dism");
     int argc = 0;
     wchar_t** argv = ::CommandLineToArgvW(::GetCommandLineW(), &argc);
     RecordCall(L"dism", ::GetCommandLineW());

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "../common/HostText.h"
+
 #ifndef STANDIN_NAME
 #error STANDIN_NAME must name the program
 #endif
@@ -16,6 +18,7 @@
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, LPWSTR, int) {
     const wchar_t* name = WIDEN(STANDIN_NAME);
+    simhost::TimingRecord timing(name);
     FILE* log = _wfopen(L"C:\\simhost\\calls.log", L"ab");
     if (log) {
         std::wstring line = std::wstring(name) + L"\t" + ::GetCommandLineW() + L"\r\n";

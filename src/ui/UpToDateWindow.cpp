@@ -33,11 +33,11 @@ void Initialise(HWND dialog, const UpToDateState& state) {
     RECT window{}, group{};
     ::GetWindowRect(dialog, &window);
     ::GetWindowRect(::GetDlgItem(dialog, IDC_BWP_DETAILS_GROUP), &group);
+    const int collapsedHeight = group.top - window.top;
     // Placed as if whole, then cut above the details, as the Boot WIM window does.
     if (!ProcessCommandLine().IsPresent(L"cvw") || !CentreOverCorvane(dialog, nullptr)) CentreOnMonitor(dialog);
-    ::GetWindowRect(dialog, &window);
-    ::SetWindowPos(dialog, HWND_TOPMOST, 0, 0, window.right - window.left, group.top - window.top,
-                   SWP_NOMOVE | SWP_NOACTIVATE);
+    ::SetWindowPos(dialog, nullptr, 0, 0, window.right - window.left, collapsedHeight,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     HICON icon = static_cast<HICON>(::LoadImageW(ResourceModule(RT_GROUP_ICON, IDI_WIZARD_BIG),
                                                  MAKEINTRESOURCEW(IDI_WIZARD_BIG), IMAGE_ICON, 0, 0,
                                                  LR_DEFAULTSIZE | LR_SHARED));
@@ -102,7 +102,8 @@ bool ShowUpToDateWindow(const std::wstring& message, const std::wstring& caption
                                        MAKEINTRESOURCEW(IDD_BOOTWIM_PROGRESS), nullptr, UpToDateProc,
                                        reinterpret_cast<LPARAM>(&state));
     if (dialog == nullptr) return false;
-    ::SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+    ::SetWindowPos(dialog, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    ::ShowWindow(dialog, SW_SHOW);
     MSG msg;
     while (::IsWindow(dialog) && ::GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (::IsDialogMessageW(dialog, &msg)) continue;

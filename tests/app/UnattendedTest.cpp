@@ -193,6 +193,11 @@ TEST(UpToDateWindow, PlacedOverCorvaneWhenCorvaneAsked) {
     ASSERT_NE(corvane, nullptr);
     ::ShowWindow(corvane, SW_SHOWNORMAL);
     ProcessCommandLine().Parse({L"prog", L"/cvw"});
+    ProcessCommandLine().Declare(L"cvw", true, false);
+    ASSERT_TRUE(ProcessCommandLine().IsPresent(L"cvw"));
+    RECT placed{};
+    ::GetWindowRect(corvane, &placed);
+    ASSERT_EQ(placed.left, 40);
     bool rebuild = false;
     Seen seen = RunWindow(L"QF test - over Corvane", true, IDCANCEL, rebuild);
     ProcessCommandLine().Parse({L"prog"});
