@@ -9,14 +9,8 @@ namespace qf {
 
 void PrepareCvwBootWimFolder(BuildRun&) {}
 void RemoveCvwWinREStore(BuildRun&) {}
-void ResetIsoTree(BuildRun&) {}
-void CopyKitMedia(BuildRun&) {}
-void CopyBootFiles(BuildRun&) {}
 void WriteCvwDataStore(BuildRun&) {}
 void CopyCvwBootWim(BuildRun&) {}
 void UpdateInstalledWinRE(BuildRun&) {}
-void CheckMediaLayout(BuildRun&) {}
-void CreateBootFile(BuildRun&) {}
-void WritePresselConfig(BuildRun&) {}
 
 }  // namespace qf

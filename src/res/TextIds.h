@@ -402,6 +402,21 @@
 #define IDS_LPD_ADDING_DRIVERS              3014
 #define IDS_LPD_CLEANING_INSTALLED_DRIVERS  3015
 
+// Boot media tree, boot file and media writer (3100-3299)
+#define IDS_MEDIA_COPYING_BOOT_FILES        3100  // "Copying booting files"
+#define IDS_MEDIA_FMT_BOOT_FILES_MODES      3101  // "%s (%d,%d)": 3100, configured and resolved source
+#define IDS_MEDIA_CREATING_LAYOUT           3102
+#define IDS_MEDIA_WARN_BOOT_FILES_MISSING   3103
+#define IDS_MEDIA_WARN_CD_FILE_MISSING      3104
+#define IDS_MEDIA_FMT_CREATING_BOOT_FILE    3105  // "Creating boot file %s.bin"
+#define IDS_MEDIA_BOOT_FILE_CREATED         3106
+#define IDS_MEDIA_ERR_BOOT_FILE             3107
+#define IDS_MEDIA_FMT_CMD_BOOT_LINE         3108  // the command file's first comment, with the file name
+#define IDS_MEDIA_CMD_MOVED_LINE            3109
+#define IDS_MEDIA_FMT_WELCOME               3110  // pressel.cfg welcome, first sentence
+#define IDS_MEDIA_FMT_WELCOME_GUIDE         3111
+#define IDS_MEDIA_WELCOME_NEXT              3112
+
 // Installed driver collection (4400-4499)
 #define IDS_DRV_FMT_INSTANCE                4400  // "%s %s %04d: %s, %s, %s": mark, class, number, INF, device ID, description
 #define IDS_DRV_FMT_FOLDER                  4401  // "    %s %s": mark, store folder
