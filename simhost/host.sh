@@ -144,6 +144,7 @@ qf_host_new() {
   # Windows 7 has DISM 6.1 and no DISM programming interface in its system folders.
   [[ "${windows%%-*}" != 7 ]] || qf_host_dism_version "$dir" 6.1 || return 1
   qf_host_desktop_tools "$c" "$b32" "$b64"
+  qf_host_wlan "$c" "$b32" "$b64"
   # A variant identity (10-1809) has the boot set-up of its family (10).
   qf_host_winre "$dir" "${windows%%-*}" "${4:-active}" || return 1
 
@@ -178,6 +179,19 @@ qf_host_desktop_tools() {
   cp "$b64/simhost-bin/notepad.exe" "$c/windows/system32/"
   cp "$b32/simhost-bin/notepad.exe" "$c/windows/syswow64/"
   cp "$b32/simhost-bin/browser.exe" "$c/simhost/"
+}
+
+# The WLAN API (64-bit in System32, 32-bit in SysWOW64) with an empty store
+# of saved networks (./qf host wifi fills it): Wine's own aborts the process
+# in its profile functions.
+qf_host_wlan() {
+  local c="$1" b32="$2" b64="$3"
+  # rm first: a file of the system folders may be a link shared with the template.
+  rm -f "$c/windows/system32/wlanapi.dll" "$c/windows/syswow64/wlanapi.dll"
+  cp "$b64/simhost-bin/wlanapi/wlanapi.dll" "$c/windows/system32/"
+  cp "$b32/simhost-bin/wlanapi/wlanapi.dll" "$c/windows/syswow64/"
+  mkdir -p "$c/simhost/wlan"
+  : > "$c/simhost/wlan/store.txt"
 }
 
 # qf_desktop_reg DPI: the screen's logical inch and the browser's address handlers.

@@ -10,7 +10,7 @@
 #include "core/HostInfo.h"
 #include "core/ResourceText.h"
 #include "drivers/InstalledDrivers.h"
-#include "drivers/WifiProfilesPending.h"
+#include "drivers/WiFiExport.h"
 #include "process/GeneralSettings.h"
 #include "process/OptionalFunctions.h"
 #include "process/RedirectionOff.h"
@@ -21,11 +21,7 @@ namespace {
 
 std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
 
-bool WlanFunctionsPresent() {
-    const OptionalFunctions& f = Optional();
-    return f.wlanOpenHandle && f.wlanCloseHandle && f.wlanEnumInterfaces && f.wlanGetProfileList &&
-           f.wlanGetProfile && f.wlanFreeMemory;
-}
+bool WlanFunctionsPresent() { return SystemWlanCalls().Complete(); }
 
 bool ImageMatchesHost(const BuildRun& run) {
     const HostInfo& host = Host();

@@ -35,6 +35,21 @@ std::wstring FreshKeyName() {
            std::to_wstring(counter.fetch_add(1) + 1);
 }
 
+// RegDeleteTreeW is missing before Vista, which the program still starts on.
+bool DeleteKeyTree(HKEY parent, const wchar_t* name) {
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(parent, name, 0, KEY_ALL_ACCESS, &key) == ERROR_SUCCESS) {
+        wchar_t child[256];
+        DWORD length = 256;
+        // A child that cannot go ends the loop rather than being found again.
+        while (::RegEnumKeyExW(key, 0, child, &length, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+               DeleteKeyTree(key, child))
+            length = 256;
+        ::RegCloseKey(key);
+    }
+    return ::RegDeleteKeyW(parent, name) == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 bool DataStore::Open(const std::wstring& path, bool forWriting) {
@@ -114,7 +129,7 @@ bool DataStore::Close() {
         key_ = nullptr;
     }
     if (kind_ == Kind::LoadedHive) ::RegUnLoadKeyW(HKEY_LOCAL_MACHINE, tempName_.c_str());
-    if (kind_ == Kind::NewKey) ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, tempName_.c_str());
+    if (kind_ == Kind::NewKey) DeleteKeyTree(HKEY_LOCAL_MACHINE, tempName_.c_str());
     kind_ = Kind::None;
     tempName_.clear();
     path_.clear();
@@ -152,22 +167,38 @@ uint64_t DataStore::ReadQword(const wchar_t* name) const {
     return value;
 }
 
-bool DataStore::WriteText(const wchar_t* name, const std::wstring& value) {
+bool DataStore::WriteValue(const wchar_t* subkey, const wchar_t* name, DWORD type, const BYTE* data, DWORD bytes) {
     if (key_ == nullptr) return false;
-    DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
-    bool ok = ::RegSetValueExW(key_, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes) ==
-              ERROR_SUCCESS;
+    HKEY target = key_;
+    bool ok = subkey == nullptr || ::RegOpenKeyExW(key_, subkey, 0, KEY_SET_VALUE, &target) == ERROR_SUCCESS;
+    if (ok) {
+        ok = ::RegSetValueExW(target, name, 0, type, data, bytes) == ERROR_SUCCESS;
+        if (target != key_) ::RegCloseKey(target);
+    }
     (ok ? written_ : writeFailed_) = true;
     return ok;
 }
 
-bool DataStore::WriteNumber(const wchar_t* name, uint32_t value) {
-    if (key_ == nullptr) return false;
+bool DataStore::WriteText(const wchar_t* name, const std::wstring& value, const wchar_t* subkey) {
+    DWORD bytes = static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t));
+    return WriteValue(subkey, name, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()), bytes);
+}
+
+bool DataStore::WriteNumber(const wchar_t* name, uint32_t value, const wchar_t* subkey) {
     DWORD number = value;
-    bool ok = ::RegSetValueExW(key_, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number)) ==
-              ERROR_SUCCESS;
-    (ok ? written_ : writeFailed_) = true;
-    return ok;
+    return WriteValue(subkey, name, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof(number));
+}
+
+LONG DataStore::CreateSubkey(const wchar_t* name) {
+    if (key_ == nullptr) return ERROR_INVALID_HANDLE;
+    HKEY key = nullptr;
+    LONG status = ::RegCreateKeyExW(key_, name, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                                    nullptr);
+    if (status == ERROR_SUCCESS) {
+        ::RegCloseKey(key);
+        written_ = true;
+    }
+    return status;
 }
 
 bool DataStore::WriteQword(const wchar_t* name, uint64_t value) {

@@ -25,9 +25,12 @@ public:
     uint32_t ReadNumber(const wchar_t* name) const;
     uint64_t ReadQword(const wchar_t* name) const;  // REG_BINARY of 8 bytes, little-endian
 
-    bool WriteText(const wchar_t* name, const std::wstring& value);
-    bool WriteNumber(const wchar_t* name, uint32_t value);
+    // Into the root, or into the root's subkey of that name when one is given.
+    bool WriteText(const wchar_t* name, const std::wstring& value, const wchar_t* subkey = nullptr);
+    bool WriteNumber(const wchar_t* name, uint32_t value, const wchar_t* subkey = nullptr);
     bool WriteQword(const wchar_t* name, uint64_t value);
+    // A subkey of the root, created or opened; the status.
+    LONG CreateSubkey(const wchar_t* name);
 
     // True when what was written is in the file (a store that was only
     // read, or not open, closes with true).
@@ -35,6 +38,7 @@ public:
 
 private:
     bool OpenFallback(const std::wstring& path, bool forWriting);
+    bool WriteValue(const wchar_t* subkey, const wchar_t* name, DWORD type, const BYTE* data, DWORD bytes);
 
     enum class Kind { None, AppHive, LoadedHive, NewKey };
     HKEY key_ = nullptr;
@@ -52,7 +56,9 @@ private:
 // Where RegLoadAppKeyW hands out a key that fails every call (Wine's stub),
 // the hive is loaded below HKEY_LOCAL_MACHINE under a fresh name instead
 // (forWriting: a new key when the file is missing), and written stores are
-// saved to "<path>.tmp" and renamed over the path when closed.
+// saved to "<path>.tmp" and renamed over the path when closed. The new key
+// and its subkeys are deleted right after that save, on every path: Wine
+// writes HKEY_LOCAL_MACHINE to its registry file every half minute or so.
 bool OpenDataStore(const std::wstring& path, DataStore& store, bool forWriting = false);
 
 // The values a CVW delivery writes, in their order.

@@ -422,6 +422,23 @@
 #define IDS_DRV_FMT_FOLDER                  4401  // "    %s %s": mark, store folder
 #define IDS_DRV_FMT_EXCLUDED_FOLDER         4402  // "Excluded due to folder name match (%s)"
 
+// Wi-Fi profile export (4450-4549)
+#define IDS_WIFI_NOT_SUPPORTED              4450
+#define IDS_WIFI_ERR_SAVE_DATA              4451
+#define IDS_WIFI_FMT_ERR_OPEN               4452  // "Error: Unable to open handle (%u)"
+#define IDS_WIFI_FMT_ERR_ENUM               4453  // "Error: Unable to enumerate interfaces (%u)"
+#define IDS_WIFI_FMT_INTERFACE              4454  // "Interface [%d]: %s %s": number, description, 4455|4456
+#define IDS_WIFI_CONNECTED                  4455  // "(connected)"
+#define IDS_WIFI_NOT_CONNECTED              4456  // "(not connected)"
+#define IDS_WIFI_FMT_ERR_QUERY              4457  // "Error: Unable to query interface (%u)"
+#define IDS_WIFI_FMT_ERR_LIST               4458  // "Error: Unable to get profile list (%u)"
+#define IDS_WIFI_FMT_PROFILE_ERROR          4459  // "Profile: %s (Error: %u)"
+#define IDS_WIFI_FMT_PROFILE_SAVE_ERROR     4460  // "Profile: %s (Error: Unable to save profile data)"
+#define IDS_WIFI_FMT_PROFILE_EXPORTED       4461  // "Profile: %s (exported)"
+#define IDS_WIFI_NO_PROFILES                4462
+#define IDS_WIFI_EXPORTING_FILES            4463
+#define IDS_WIFI_FMT_EXPORTING_FILE         4464  // "Exporting: %s" with the file name
+
 // WIM details (3400-3599)
 #define IDS_WIMD_MODE_BOOTWIM               3400
 #define IDS_WIMD_MODE_WINRE_SEARCH          3401
