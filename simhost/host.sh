@@ -11,7 +11,8 @@ qf_wine_env() {
   # No Mono or Gecko installers; later stand-ins add their overrides here.
   # dism.exe=n: the host's own dism.exe, not Wine's builtin stub; the same
   # for notepad.exe, which a 64-bit caller would otherwise get as the builtin.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;dism.exe=n;notepad.exe=n"
+  # icacls.exe=n: the host's recording icacls instead of Wine's builtin, which does nothing.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;dism.exe=n;notepad.exe=n;icacls.exe=n"
   export WINEARCH=win64
   unset DISPLAY
 }
@@ -144,6 +145,7 @@ qf_host_new() {
   # Windows 7 has DISM 6.1 and no DISM programming interface in its system folders.
   [[ "${windows%%-*}" != 7 ]] || qf_host_dism_version "$dir" 6.1 || return 1
   qf_host_desktop_tools "$c" "$b32" "$b64"
+  qf_host_startup_files "$c" "$b32" "$b64"
   qf_host_wlan "$c" "$b32" "$b64"
   # A variant identity (10-1809) has the boot set-up of its family (10).
   qf_host_winre "$dir" "${windows%%-*}" "${4:-active}" || return 1
@@ -192,6 +194,44 @@ qf_host_wlan() {
   cp "$b32/simhost-bin/wlanapi/wlanapi.dll" "$c/windows/syswow64/"
   mkdir -p "$c/simhost/wlan"
   : > "$c/simhost/wlan/store.txt"
+}
+
+# What a build copies from the host into an image or runs on its files:
+# choice, timeout, takeown and icacls (64-bit in System32, 32-bit in
+# SysWOW64), the on-screen keyboard in System32, the cursors of
+# Windows\Cursors and the East Asian language fonts. The files that are not
+# programs hold a line that names them as the host's.
+qf_host_startup_files() {
+  local c="$1" b32="$2" b64="$3" t n
+  # rm first: a file of the system folders may be a link shared with the template.
+  for t in choice timeout takeown icacls; do
+    rm -f "$c/windows/system32/$t.exe" "$c/windows/syswow64/$t.exe"
+    cp "$b64/simhost-bin/systools/$t.exe" "$c/windows/system32/"
+    cp "$b32/simhost-bin/systools/$t.exe" "$c/windows/syswow64/"
+  done
+  rm -f "$c/windows/system32/osk.exe"
+  cp "$b64/simhost-bin/systools/osk.exe" "$c/windows/system32/"
+  for n in osksupport.dll CoreMessaging.dll; do
+    rm -f "$c/windows/system32/$n"
+    printf 'host %s\r\n' "$n" > "$c/windows/system32/$n"
+  done
+  mkdir -p "$c/windows/Cursors"
+  for n in aero_arrow.cur aero_busy.ani aero_helpsel.cur aero_move.cur aero_unavail.cur aero_nesw.cur \
+           aero_nwse.cur aero_ew.cur aero_ns.cur aero_up.cur aero_working.ani aero_link.cur \
+           aero_arrow_xl.cur beam_l.cur aero_busy_xl.ani cross_l.cur aero_helpsel_xl.cur aero_move_xl.cur \
+           aero_unavail_xl.cur aero_nesw_xl.cur aero_nwse_xl.cur aero_ew_xl.cur aero_ns_xl.cur aero_up_xl.cur \
+           aero_working_xl.ani aero_link_xl.cur \
+           arrow_r.cur beam_r.cur busy_r.cur cross_r.cur help_r.cur move_r.cur no_r.cur size1_r.cur size2_r.cur \
+           size3_r.cur size4_r.cur up_r.cur wait_r.cur \
+           arrow_rl.cur beam_rl.cur busy_rl.cur cross_rl.cur help_rl.cur move_rl.cur no_rl.cur size1_rl.cur \
+           size2_rl.cur size3_rl.cur size4_rl.cur up_rl.cur wait_rl.cur; do
+    printf 'host %s\r\n' "$n" > "$c/windows/Cursors/$n"
+  done
+  mkdir -p "$c/windows/Fonts"
+  for n in msgothic.ttc yugothb.ttc malgun.ttf msjh.ttc msyh.ttc simsun.ttc mingliub.ttc; do
+    rm -f "$c/windows/Fonts/$n"
+    printf 'host %s\r\n' "$n" > "$c/windows/Fonts/$n"
+  done
 }
 
 # qf_desktop_reg DPI: the screen's logical inch and the browser's address handlers.
