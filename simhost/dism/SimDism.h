@@ -20,6 +20,9 @@
 //                                                       its banner, title and that much
 //                                                       of its bar (without: at the start)
 //                  set progress-ms <ms>      pace the drawn progress over ms
+//                  set mount-attrib REL=0xN  DOS attributes given to the file REL of
+//                                            every mounted image (a WIM captured on
+//                                            Linux carries none)
 //   counts.txt   calls so far per operation (the n of a fail rule)
 //   bridge.sh    the Linux side of wimlib-imagex runs
 // Every call is also appended to C:\simhost\calls.log ("dism" or "dismapi",
@@ -88,6 +91,8 @@ struct Fault {
 std::optional<Fault> TakeFault(const std::wstring& operation);
 // A "set" value of config.txt, or fallback.
 int Setting(const std::wstring& key, int fallback);
+// Every value of the "set" lines of key, in order.
+std::vector<std::wstring> SettingValues(const std::wstring& key);
 
 struct Mount {
     std::wstring folder;
@@ -99,8 +104,12 @@ struct Mount {
 };
 std::vector<Mount> LoadMounts();
 void SaveMounts(const std::vector<Mount>& mounts);
-// A full path without a trailing backslash, for comparisons.
+// A full path without a trailing backslash, for comparisons; a volume path
+// (\\?\Volume{...}\...) through the volume's drive letter, because Wine
+// opens no file through a volume path.
 std::wstring NormalPath(const std::wstring& path);
+// A volume path through the volume's first mount path; other paths as given.
+std::wstring DrivePath(const std::wstring& path);
 bool SamePath(const std::wstring& a, const std::wstring& b);
 // Starts C:\simhost\dism\mounthold.exe on wim and folder, outside the
 // caller's job when it may leave it; 0 when it could not be started.

@@ -17,12 +17,12 @@ namespace simdism {
 namespace {
 
 bool IsFile(const std::wstring& path) {
-    DWORD a = ::GetFileAttributesW(path.c_str());
+    DWORD a = ::GetFileAttributesW(DrivePath(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && !(a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool IsFolder(const std::wstring& path) {
-    DWORD a = ::GetFileAttributesW(path.c_str());
+    DWORD a = ::GetFileAttributesW(DrivePath(path).c_str());
     return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -184,6 +184,12 @@ Result MountImage(const std::wstring& wim, int index, const std::wstring& folder
             version = Get(img, L"Major Version") + L"." + Get(img, L"Minor Version") + L"." + Get(img, L"Build") + L"." +
                       (Get(img, L"Service Pack Build").empty() ? std::wstring(L"0") : Get(img, L"Service Pack Build"));
         }
+    }
+    for (const std::wstring& rule : SettingValues(L"mount-attrib")) {
+        size_t equals = rule.find(L'=');
+        if (equals == std::wstring::npos) continue;
+        DWORD attributes = static_cast<DWORD>(wcstoul(rule.c_str() + equals + 1, nullptr, 0));
+        ::SetFileAttributesW((NormalPath(folder) + L"\\" + rule.substr(0, equals)).c_str(), attributes);
     }
     mounts.push_back(Mount{NormalPath(folder), NormalPath(wim), index, !readOnly, version,
                            StartMountHolder(NormalPath(wim), NormalPath(folder))});

@@ -152,6 +152,15 @@ int Setting(const std::wstring& key, int fallback) {
     return fallback;
 }
 
+std::vector<std::wstring> SettingValues(const std::wstring& key) {
+    std::vector<std::wstring> values;
+    for (const std::wstring& line : ReadLines(StateFolder() + L"\\config.txt")) {
+        std::vector<std::wstring> w = Words(line);
+        if (w.size() >= 3 && Lower(w[0]) == L"set" && Lower(w[1]) == Lower(key)) values.push_back(w[2]);
+    }
+    return values;
+}
+
 std::vector<Mount> LoadMounts() {
     std::vector<Mount> mounts;
     for (const std::wstring& line : ReadLines(StateFolder() + L"\\mounts.txt")) {
@@ -208,7 +217,20 @@ void EndMountHolder(DWORD pid) {
     ::CloseHandle(process);
 }
 
-std::wstring NormalPath(const std::wstring& path) {
+std::wstring DrivePath(const std::wstring& path) {
+    const std::wstring prefix = L"\\\\?\\Volume{";
+    if (path.size() < prefix.size() || _wcsnicmp(path.c_str(), prefix.c_str(), prefix.size()) != 0) return path;
+    size_t close = path.find(L"}\\");
+    if (close == std::wstring::npos) return path;
+    wchar_t names[1024] = {};
+    DWORD needed = 0;
+    if (!::GetVolumePathNamesForVolumeNameW(path.substr(0, close + 2).c_str(), names, 1024, &needed) || !names[0])
+        return path;
+    return std::wstring(names) + path.substr(close + 2);
+}
+
+std::wstring NormalPath(const std::wstring& given) {
+    const std::wstring path = DrivePath(given);
     wchar_t full[MAX_PATH * 2];
     DWORD n = ::GetFullPathNameW(path.c_str(), MAX_PATH * 2, full, nullptr);
     std::wstring result = n > 0 && n < MAX_PATH * 2 ? std::wstring(full, n) : path;

@@ -84,3 +84,10 @@
 #define IDC_WIMD_GROUP        1160
 #define IDC_WIMD_DETAILS      1161   // list view: item, value
 #define IDC_WIMD_PROGRAMS     1162   // list view: program, version
+// WinRE extraction from Windows media.
+#define IDD_EXTRACT_WINRE     1094
+#define IDC_EXT_PATH          1110   // read-only path edit
+#define IDC_EXT_BROWSE        1175
+#define IDC_EXT_INDEX         1051   // combo
+#define IDC_EXT_STATUS        1180
+#define IDC_EXT_DETAILS       1181   // read-only multi-line edit

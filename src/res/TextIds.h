@@ -561,3 +561,80 @@
 #define IDS_WRS_TXT_NOT_SUPPORTED           3675
 #define IDS_WRS_TXT_ERROR                   3676
 #define IDS_WRS_ERR_REPLACE                 3677  // "... (0x%X)": the verified copy could not replace number 999
+// WinRE extraction from Windows media (3700-3799)
+#define IDS_EXT_LOG_GET_INDEXES             3701
+#define IDS_EXT_LOG_START                   3702
+#define IDS_EXT_ERR_WINDOWS10               3703
+#define IDS_EXT_ERR_FUNCTIONS               3704
+#define IDS_EXT_ERR_NO_SOURCE               3705
+#define IDS_EXT_FMT_SOURCE                  3706  // "Windows source file: %s"
+#define IDS_EXT_SOURCE_NOT_FOUND_LINE       3707
+#define IDS_EXT_FMT_ERR_FILE_NOT_FOUND      3708  // "Error: File not found (%s)"
+#define IDS_EXT_ERR_SOURCE_NOT_FOUND        3709
+#define IDS_EXT_ERR_DISM_INIT               3710
+#define IDS_EXT_FMT_RESULT                  3711  // "%s (%d)"
+#define IDS_EXT_MOUNTING_ISO                3712
+#define IDS_EXT_ERR_OPEN_ISO                3713
+#define IDS_EXT_ERR_ATTACH_ISO              3714
+#define IDS_EXT_ERR_PHYSICAL_PATH           3715
+#define IDS_EXT_ERR_VOLUME                  3716
+#define IDS_EXT_FMT_VOLUME                  3717  // "Volume mount point for ISO: %s"
+#define IDS_EXT_FMT_CODE                    3718  // "%s (0x%X)"
+#define IDS_EXT_FMT_TWO_CODES               3719  // "%s (0x%X,0x%X)"
+#define IDS_EXT_ERR_NO_INSTALL_WIM          3720
+#define IDS_EXT_ERR_READ_INDEXES            3721
+#define IDS_EXT_FMT_DISM_FAILURE            3722  // "%s (%d,0x%X,0x%X)"
+#define IDS_EXT_ERR_NO_INDEX                3723
+#define IDS_EXT_ERR_DETACH                  3724
+#define IDS_EXT_INDEX_NAMES_COMPLETE        3725  // "INDEX_NAMES_COMPLETE"
+#define IDS_EXT_ERR_FREE_SPACE              3726
+#define IDS_EXT_EXPORTING                   3727
+#define IDS_EXT_FMT_EXPORTING_LOG           3728  // "%s (%d,%s)"
+#define IDS_EXT_ERR_EXPORT                  3729
+#define IDS_EXT_EXPORTED                    3730
+#define IDS_EXT_DISABLE_CANCEL              3731  // "DisableCancel"
+#define IDS_EXT_FMT_WARN_STALE_CHECK        3732
+#define IDS_EXT_FMT_MOUNT_IN_USE            3733
+#define IDS_EXT_PERFORMING_CLEANUP          3734
+#define IDS_EXT_FMT_WARN_STALE_UNMOUNT      3735
+#define IDS_EXT_FMT_WARN_CLEANUP            3736
+#define IDS_EXT_FMT_MOUNTING                3737  // "Mounting %s image"
+#define IDS_EXT_WINDOWS                     3738  // "Windows"
+#define IDS_EXT_FMT_ERR_MOUNT               3739
+#define IDS_EXT_FMT_ASK_MOUNT               3740  // image name, mount folder
+#define IDS_EXT_CAPTION_MOUNT               3741
+#define IDS_EXT_USER_PROMPT                 3742
+#define IDS_EXT_USER_CANCEL                 3743
+#define IDS_EXT_USER_RETRY                  3744
+#define IDS_EXT_MOUNTED                     3745
+#define IDS_EXT_EXTRACTING                  3746
+#define IDS_EXT_TXT_HEADING                 3747
+#define IDS_EXT_TXT_FMT_FILE                3748
+#define IDS_EXT_TXT_FMT_SOURCE              3749
+#define IDS_EXT_TXT_FMT_INDEX               3750
+#define IDS_EXT_TXT_FMT_VERSION             3751
+#define IDS_EXT_TXT_FMT_SERVICE_PACK        3752
+#define IDS_EXT_TXT_FMT_ARCHITECTURE        3753
+#define IDS_EXT_EXTRACTED                   3754
+#define IDS_EXT_ERR_COPY                    3755
+#define IDS_EXT_ERR_NO_WINRE                3756
+#define IDS_EXT_FMT_UNMOUNTING              3757
+#define IDS_EXT_FMT_ERR_UNMOUNT             3758
+#define IDS_EXT_FMT_ASK_UNMOUNT             3759  // image name, mount folder
+#define IDS_EXT_CAPTION_UNMOUNT             3760
+#define IDS_EXT_UNMOUNTED                   3761
+#define IDS_EXT_ABORTED                     3762
+#define IDS_EXT_FAILED                      3763
+#define IDS_EXT_WARNINGS                    3764
+#define IDS_EXT_LOCATION                    3765  // "WinRE WIM location:"
+#define IDS_EXT_SUCCESS                     3766
+#define IDS_EXT_ASK_CANCEL                  3767
+#define IDS_EXT_CAPTION_CONFIRM             3768
+#define IDS_EXT_CANCELED_WAIT               3769
+#define IDS_EXT_WAITING                     3770
+#define IDS_EXT_AUTO_SELECT                 3771
+#define IDS_EXT_FMT_COMBO                   3772  // "%d - %s (%0.2f GB)"
+#define IDS_EXT_CLOSE                       3773
+#define IDS_EXT_CANCEL                      3774
+#define IDS_EXT_X64                         3775
+#define IDS_EXT_X86                         3776
