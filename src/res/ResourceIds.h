@@ -91,3 +91,23 @@
 #define IDC_EXT_INDEX         1051   // combo
 #define IDC_EXT_STATUS        1180
 #define IDC_EXT_DETAILS       1181   // read-only multi-line edit
+
+// WinRE search and its row menu.
+#define IDD_WINRE_SEARCH      153
+#define IDM_WINRE_SEARCH_ROW  154
+#define IDC_WRS_INSTRUCTION   254
+#define IDC_WRS_LIMIT         1107
+#define IDC_WRS_DETAILS       1049
+#define IDC_WRS_ALTERNATES    1102
+#define IDC_WRS_NETWORK       1169
+#define IDC_WRS_SEARCH        1154
+#define IDC_WRS_LIST          1155   // list view: file, type, version, location
+#define IDC_WRS_PROGRESS      1156   // marquee while searching
+#define IDC_WRS_VOLUMES       1158
+#define IDC_WRS_FOLDERS       1159
+#define IDC_WRS_FOUND         1160
+#define IDC_WRS_COPYING       1163
+#define IDC_WRS_COPY_PROGRESS 1010   // 0-200: copy, then compare
+#define IDM_WRS_SHOW_DETAILS  32901
+#define IDM_WRS_USE           32902
+#define IDM_WRS_COPY          32903
