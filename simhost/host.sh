@@ -255,6 +255,8 @@ qf_host_winre() {
   case "$mode" in active|ntdevice|disabled|missing) ;;
     *) echo "qf: --winre must be active, ntdevice, disabled or missing" >&2; return 2 ;; esac
   cp "$QF_BUILD_ROOT/x86_64/simhost-bin/bcdedit.exe" "$c/windows/system32/" || return 1
+  rm -f "$c/windows/system32/reagentc.exe"
+  cp "$QF_BUILD_ROOT/x86_64/simhost-bin/reagentc.exe" "$c/windows/system32/" || return 1
   python3 "$QF_ROOT/simhost/bcdedit/bcdstore.py" seed "$c/simhost/bcdstore.ini" "$windows" --winre "$mode" || return 1
   wim=$(python3 "$QF_ROOT/simhost/fixtures/wimfixtures.py" "$QF_BUILD_ROOT" --host-winre "$windows") || return 1
   local target=""
@@ -265,8 +267,40 @@ qf_host_winre() {
   if [[ -n "$target" ]]; then
     mkdir -p "$(dirname "$target")"; cp "$wim" "$target"
     [[ "${QF_WINRE_IMAGE:-}" != large ]] || qf_large_winre "$target" || return 1
+    # Hidden and system, as Windows keeps it; Wine reads DOS attributes from this.
+    python3 -c 'import os, sys; os.setxattr(sys.argv[1], "user.DOSATTRIB", b"0x6")' "$target" || return 1
   fi
+  qf_host_reagent "$c" "$mode" "${QF_RECUSTOMIZATION:-none}" || return 1
   echo "WINRE=$mode" >> "$dir/.qfhost"
+}
+
+# The recovery agent's configuration (ReAgent.xml in Windows\System32\Recovery
+# and, with an active WinRE, in its folder) that the host's reagentc keeps,
+# and QF_RECUSTOMIZATION (host new --recustomization): corvane, a recovery
+# customization that offers Corvane already registered (as after an update);
+# other, another vendor's; none.
+qf_host_reagent() {
+  local c="$1" mode="$2" custom="$3" id state=1 oem=0 folder
+  case "$custom" in corvane|other|none) ;;
+    *) echo "qf: --recustomization must be corvane, other or none" >&2; return 2 ;; esac
+  [[ "$mode" != disabled ]] || state=0
+  [[ "$custom" != corvane ]] || oem=1
+  id=$(python3 -c 'import sys; sys.path.insert(0, sys.argv[1]); import bcdstore; print(bcdstore.WINRE)' \
+       "$QF_ROOT/simhost/bcdedit") || return 1
+  local folders=("$c/windows/system32/Recovery")
+  [[ "$mode" != active && "$mode" != ntdevice ]] || folders+=("$c/Recovery/WindowsRE")
+  for folder in "${folders[@]}"; do
+    mkdir -p "$folder"
+    printf '%s\r\n' "<?xml version='1.0' encoding='utf-8'?>" '<WindowsRE version="2.0">' \
+      "  <WinreBCD id=\"$id\"/>" '  <WinreLocation path="\Recovery\WindowsRE"/>' \
+      "  <InstallState state=\"$state\"/>" "  <OemTool state=\"$oem\"/>" '</WindowsRE>' > "$folder/ReAgent.xml"
+    case "$custom" in
+      corvane) printf '%s\r\n' '<BootShell><WinRETool locale="en-us"><Name>Corvane Rescue</Name></WinRETool></BootShell>' \
+                 > "$folder/ReCustomization.xml" ;;
+      other) printf '%s\r\n' '<BootShell><WinRETool locale="en-us"><Name>Other Vendor Recovery</Name></WinRETool></BootShell>' \
+               > "$folder/ReCustomization.xml" ;;
+    esac
+  done
 }
 
 # QF_WINRE_IMAGE=large (host new --winre-image large): 32 MiB of random data

@@ -7,10 +7,5 @@
 
 namespace qf {
 
-void PrepareCvwBootWimFolder(BuildRun&) {}
-void RemoveCvwWinREStore(BuildRun&) {}
-void WriteCvwDataStore(BuildRun&) {}
-void CopyCvwBootWim(BuildRun&) {}
-void UpdateInstalledWinRE(BuildRun&) {}
 
 }  // namespace qf

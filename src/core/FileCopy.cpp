@@ -155,24 +155,48 @@ bool CopyFileWithProgress(const std::wstring& source, const std::wstring& target
 }
 
 bool FilesEqual(const std::wstring& first, const std::wstring& second) {
+    return FilesEqual(first, second, nullptr, 0);
+}
+
+bool FilesEqual(const std::wstring& first, const std::wstring& second, WorkerState* state, int32_t stage) {
+    constexpr DWORD kBlockBytes = 1024;
+    constexpr DWORD kReadBytes = 256 * kBlockBytes;  // read in larger pieces, compared and counted per block
     UniqueHandle a(::CreateFileW(first.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     UniqueHandle b(::CreateFileW(second.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                  FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!a || !b) return false;
+    // NB: blocks padded with zeros would make a file equal to itself plus
+    // trailing zeros; different sizes are never equal.
     LARGE_INTEGER sizeA{}, sizeB{};
     if (!::GetFileSizeEx(a.Get(), &sizeA) || !::GetFileSizeEx(b.Get(), &sizeB) || sizeA.QuadPart != sizeB.QuadPart)
         return false;
-    std::vector<char> bufferA(kChunkBytes), bufferB(kChunkBytes);
-    int64_t left = sizeA.QuadPart;
-    while (left > 0) {
-        DWORD want = left < kChunkBytes ? static_cast<DWORD>(left) : kChunkBytes;
+    const int64_t size = sizeA.QuadPart;
+    const bool notes = state != nullptr && state->window != nullptr && size > 0;
+    int32_t posted = 0;
+    if (notes) PostNote(*state, ProgressNote::Progress(0, 100, kNoOverall, stage));
+
+    std::vector<char> bufferA(kReadBytes), bufferB(kReadBytes);
+    int64_t done = 0;
+    while (done < size) {
+        const DWORD want = size - done < kReadBytes ? static_cast<DWORD>(size - done) : kReadBytes;
         DWORD readA = 0, readB = 0;
         if (!::ReadFile(a.Get(), bufferA.data(), want, &readA, nullptr) ||
             !::ReadFile(b.Get(), bufferB.data(), want, &readB, nullptr) || readA != want || readB != want)
             return false;
-        if (std::memcmp(bufferA.data(), bufferB.data(), want) != 0) return false;
-        left -= want;
+        for (DWORD offset = 0; offset < want; offset += kBlockBytes) {
+            const DWORD block = want - offset < kBlockBytes ? want - offset : kBlockBytes;
+            if (std::memcmp(bufferA.data() + offset, bufferB.data() + offset, block) != 0) return false;
+            done += block;
+            if (notes) {
+                const int32_t percent = static_cast<int32_t>(done * 100 / size);
+                if (percent > posted) {
+                    posted = percent;
+                    PostNote(*state, ProgressNote::Progress(percent, 100, kNoOverall, stage));
+                }
+            }
+            if (state != nullptr && state->copyAbort == 1 && state->CancelRequested()) return false;
+        }
     }
     return true;
 }

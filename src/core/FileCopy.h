@@ -34,4 +34,12 @@ bool CopyNeedsChunkLoop();
 // on any difference, a different size or a read error.
 bool FilesEqual(const std::wstring& first, const std::wstring& second);
 
+// The same compare with progress: when state has a window and the first file
+// is not empty, a note 0 of 100 (overall -1) in stage, then one each time
+// the whole-number percentage read of the first file grows (at most 101).
+// The files are compared in 1 KiB blocks. A set cancel flag stops it only
+// while the state's copy-abort field is 1, and a stopped compare is not
+// equal: nothing was verified.
+bool FilesEqual(const std::wstring& first, const std::wstring& second, WorkerState* state, int32_t stage);
+
 }  // namespace qf

@@ -402,6 +402,44 @@
 #define IDS_LPD_ADDING_DRIVERS              3014
 #define IDS_LPD_CLEANING_INSTALLED_DRIVERS  3015
 
+// Installed WinRE update and CVW delivery (3300-3399)
+#define IDS_UPD_CREATING_CVW_BOOTWIM        3300
+#define IDS_UPD_ERR_COPY_CVW_BOOTWIM        3301  // logged with " (0x%X)"
+#define IDS_UPD_COPY_SUCCESSFUL             3302
+#define IDS_UPD_VERIFYING_IMAGE             3303
+#define IDS_UPD_CVW_BOOTWIM_VERIFIED        3304
+#define IDS_UPD_ERR_COMPARE_CVW_BOOTWIM     3305
+#define IDS_UPD_UPDATING_WINRE              3306
+#define IDS_UPD_ERR_SPACE_UNKNOWN           3307
+#define IDS_UPD_ERR_SPACE_LOW               3308
+#define IDS_UPD_ERR_COPY_BACKUP             3309  // logged with " (0x%X)"
+#define IDS_UPD_ERR_COPY_INSTALLED          3310  // logged with " (0x%X)"
+#define IDS_UPD_VERIFYING_WINRE             3311
+#define IDS_UPD_WINRE_VERIFIED              3312
+#define IDS_UPD_ERR_COMPARE_WINRE           3313
+#define IDS_UPD_APPLYING_CUSTOMIZATION      3314
+#define IDS_UPD_FMT_ERR_PUT_BACK            3315  // the kept copy's path
+
+// Installed WinRE restore (3500-3599)
+#define IDS_RST_RESTORING                   3500
+#define IDS_RST_FMT_CHOICE                  3501  // after 3500: WinRESource, AllowUserWIMReplaceWinRE
+#define IDS_RST_FMT_ERR_INSTALLED_MISSING   3502  // the file name
+#define IDS_RST_ERR_SOURCE_MISSING          3503
+#define IDS_RST_ERR_SPACE_UNKNOWN           3504
+#define IDS_RST_ERR_SPACE_LOW               3505
+#define IDS_RST_ERR_COPY                    3506  // logged with " (0x%X)"
+#define IDS_RST_COPY_SUCCESSFUL             3507
+#define IDS_RST_VERIFYING                   3508
+#define IDS_RST_ERR_COMPARE                 3509
+#define IDS_RST_VERIFIED                    3510
+#define IDS_RST_REMOVING_CUSTOMIZATION      3511
+#define IDS_RST_WARN_WINRE_REAGENT          3512
+#define IDS_RST_WARN_WINDOWS_REAGENT        3513
+#define IDS_RST_CUSTOMIZATION_REMOVED       3514
+#define IDS_RST_CUSTOMIZATION_NOT_FOUND     3515
+#define IDS_RST_COMPLETE                    3516
+#define IDS_RST_COMPLETED                   3517
+
 // Boot media tree, boot file and media writer (3100-3299)
 #define IDS_MEDIA_COPYING_BOOT_FILES        3100  // "Copying booting files"
 #define IDS_MEDIA_FMT_BOOT_FILES_MODES      3101  // "%s (%d,%d)": 3100, configured and resolved source

@@ -2,7 +2,8 @@
 // place of the wizard page that runs the requirements check: it prepares the
 // process for the program folder C:\QFWinPE as start-up does, sets the
 // project, runs the check on the wizard worker and records every note the
-// check posts, one JSON line each. With --build the build worker follows on
+// check posts, one JSON line each. With --build the build worker (for the
+// QFWinRE restore type 1 the WinRE restore) follows on
 // the same slot once the check has ended with "Done" 0 or 3, as the
 // creating-build page starts it; its prompts are shown as the page shows
 // them (message boxes that the host's launcher answers).
@@ -37,6 +38,7 @@
 #include "core/WorkerSlots.h"
 #include "modes/CvwSettings.h"
 #include "modes/RequirementsCheck.h"
+#include "winre/WinRERestore.h"
 #include "process/GeneralSettings.h"
 #include "process/ProcessState.h"
 #include "ui/PromptNote.h"
@@ -123,7 +125,11 @@ LRESULT CALLBACK NoteWindow(HWND window, UINT message, WPARAM wparam, LPARAM lpa
             const CvwSettings& cvw = Cvw();
             BuildCvwOptions() = CvwBuildOptions{cvw.optimizeWim, cvw.addInstalledDrivers, cvw.allowBuildScript,
                                                 cvw.minFreeSpace};
-            if (worker.Start(BuildWorker)) return 0;
+            // The restore build type runs the restore instead, as the creating-build page does.
+            const BuildConfig& c = PrimaryBuildConfig();
+            const bool restore = c.projectType == kProjectQFWinRE && c.buildType == kBuildRestoreWinRE;
+            const WorkerFunction next = restore ? static_cast<WorkerFunction>(RestoreInstalledWinRE) : BuildWorker;
+            if (worker.Start(next)) return 0;
         }
         driver.finished = true;
         ::PostQuitMessage(0);
