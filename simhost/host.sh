@@ -147,6 +147,8 @@ qf_host_new() {
   qf_host_desktop_tools "$c" "$b32" "$b64"
   qf_host_startup_files "$c" "$b32" "$b64"
   qf_host_wlan "$c" "$b32" "$b64"
+  # Windows\Boot: the booting files a QFWinRE media tree takes from the host.
+  python3 "$QF_ROOT/simhost/media/bootfiles.py" windows "$c/windows" "host Windows $windows" || return 1
   # A variant identity (10-1809) has the boot set-up of its family (10).
   qf_host_winre "$dir" "${windows%%-*}" "${4:-active}" || return 1
 

@@ -3,8 +3,10 @@
 folders with the simulated host's DISM (dism.exe, and dismapi.dll from 6.2
 on) carrying the kit's version for each DISM architecture, copype.cmd, the Windows PE images (real WIM files with the hives and XML
 properties of a Windows PE of that version), the optional component
-packages (WinPE_OCs, the AIK's WinPE_FPs) and bootres.dll, and the
-registry record through which the kit is found.
+packages (WinPE_OCs, the AIK's WinPE_FPs) and bootres.dll, the boot media
+files (boot managers, boot folders with BCD stores, EFI folders, the ADK's
+language folders and Oscdimg's CD and EFI boot images; simhost/media), and
+the registry record through which the kit is found.
 
   install.py HOST KIT [options]      (also: ./qf host install-kit HOST KIT [options])
 
@@ -32,6 +34,8 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "programs"))
 sys.path.insert(0, os.path.join(HERE, "..", "fixtures"))
+sys.path.insert(0, os.path.join(HERE, "..", "media"))
+import bootfiles  # noqa: E402
 import hostinstall as hi  # noqa: E402
 
 # kit -> (kind, Windows PE version, default folder, Installed Roots value)
@@ -164,6 +168,12 @@ def put_packages(host, folder, kind):
             hi.put(host, folder + "\\%s\\%s_%s.cab" % (lang, name, lang), cab(name + "_" + lang))
 
 
+def put_files(host, folder, files):
+    """The kit's boot media files (simhost/media/bootfiles.py) below folder."""
+    for rel, data in sorted(files.items()):
+        hi.put(host, folder + "\\" + rel, data)
+
+
 def arch_list(text, allowed):
     if text == "none":
         return []
@@ -210,6 +220,8 @@ def main(argv):
             hi.put(host, root + "\\Tools\\PETools\\%s\\winpe.wim" % arch,
                    source=os.path.join(images, "%s-%s.wim" % (version, arch)))
             put_packages(host, root + "\\Tools\\PETools\\%s\\WinPE_FPs" % arch, kind)
+            put_files(host, root + "\\Tools\\PETools\\" + arch,
+                      bootfiles.aik_media("%s %s Tools\\PETools\\%s" % (a.kit, arch, arch), arch))
         if not a.no_record:
             record = "@" + (a.record_value or root) + MSCIL_TAIL
             hi.reg_import(host, "kit-record", {MSCIL: {"FriendlyTypeName": record}}, "64")
@@ -219,12 +231,16 @@ def main(argv):
             folder = root + ADK + "\\Deployment Tools\\%s\\DISM" % arch
             hi.put(host, folder + "\\dism.exe", source=kit_bin(tree, "dism.exe"))
             hi.put(host, folder + "\\dismapi.dll", source=kit_bin(tree, "dismapi.dll"))
+            oscdimg = ADK + "\\Deployment Tools\\%s\\Oscdimg" % arch
+            put_files(host, root + oscdimg, bootfiles.adk_oscdimg("%s %s%s" % (a.kit, arch, oscdimg)))
         if not a.no_addon:
             hi.put(host, root + WINPE + "\\copype.cmd", COPYPE)
             for arch in winpe:
                 hi.put(host, root + WINPE + "\\%s\\en-us\\winpe.wim" % arch,
                        source=os.path.join(images, "%s-%s.wim" % (version, arch)))
                 put_packages(host, root + WINPE + "\\%s\\WinPE_OCs" % arch, kind)
+                media = WINPE + "\\%s\\Media" % arch
+                put_files(host, root + media, bootfiles.adk_media("%s %s%s" % (a.kit, arch, media), arch))
             for arch in ("x86", "amd64"):
                 hi.put(host, root + WINPE + "\\%s\\Media\\EFI\\Microsoft\\Boot\\Resources\\bootres.dll" % arch,
                        source=kit_bin("x86", "bootres.dll"))

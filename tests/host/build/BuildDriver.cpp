@@ -10,7 +10,7 @@
 //
 //   builddriver.exe OUTFILE --project qfwinre|qfwinpe --type N --arch x86|amd64
 //                   [--unattended] [--cancel-on-text TEXT] [--cancel-on-stage N]
-//                   [--build] [--on-pause-write REL]
+//                   [--build] [--on-pause-write REL] [--start-media-writer]
 //
 // A note line: {"kind":K,"text":"...","position":P,"range":R,"overall":O,"code":C};
 // the last line holds what the check left in the build configuration
@@ -21,6 +21,11 @@
 // exit code the check and the build leave (set only when unattended).
 // --on-pause-write writes the file mount\REL (below the program folder)
 // before the pause box is shown, as a user changing the mounted image.
+// --start-media-writer: after a boot media build that ended with "Done" 0,
+// starts the media writer over a visible top-level window of the driver's
+// own, as the wizard's closing page does, writes a line
+// {"mainWindow":[L,T,R,B]} and waits (up to 20 s) for the host's Pressel to
+// record its end.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -33,6 +38,7 @@
 #include "build/BuildPipeline.h"
 #include "build/BuildRun.h"
 #include "build/BuildConfig.h"
+#include "build/MediaWriter.h"
 #include "core/BackgroundWorker.h"
 #include "core/ProgressNote.h"
 #include "core/WorkerSlots.h"
@@ -61,6 +67,8 @@ struct Driver {
     bool build = false;        // the build follows a passed check
     bool building = false;
     std::wstring pauseWrite;   // below the mount folder
+    bool startMediaWriter = false;
+    int buildFinishedCode = -1;
 };
 Driver driver;
 
@@ -115,6 +123,7 @@ LRESULT CALLBACK NoteWindow(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         ShowPromptNote(nullptr, *note);
     }
     if (note->kind == kNoteFinished) {
+        if (driver.building) driver.buildFinishedCode = note->code;
         BackgroundWorker& worker = Workers().wizard;
         const bool passed = note->code == kCheckPassed || note->code == kCheckPassedWithWarnings;
         if (driver.build && !driver.building && passed) {
@@ -137,6 +146,46 @@ LRESULT CALLBACK NoteWindow(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     return 0;
 }
 
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+// The wizard's closing page in small: a visible top-level window, the media
+// writer started over it, then a wait for the host's Pressel to finish.
+void StartMediaWriterOverWindow(HINSTANCE instance, const BuildConfig& config) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = MainWindowProc;
+    windowClass.hInstance = instance;
+    windowClass.lpszClassName = L"QFBuildDriverMain";
+    ::RegisterClassW(&windowClass);
+    HWND main = ::CreateWindowExW(0, windowClass.lpszClassName, L"QFWinPE/RE Builder", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                  100, 80, 640, 480, nullptr, nullptr, instance, nullptr);
+    if (main == nullptr) return;
+    RECT r{};
+    ::GetWindowRect(main, &r);
+    const std::string line = "{\"mainWindow\":[" + std::to_string(r.left) + "," + std::to_string(r.top) + "," +
+                             std::to_string(r.right) + "," + std::to_string(r.bottom) + "]}\n";
+    std::fputs(line.c_str(), driver.out);
+    std::fflush(driver.out);
+    StartMediaWriter(main, config);
+    // Pressel's last record line is "end"; keep the window up until then.
+    const wchar_t* record = L"C:\\simhost\\pressel\\record.txt";
+    for (int waited = 0; waited < 20000; waited += 50) {
+        MSG message;
+        while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&message);
+        std::string text;
+        if (FILE* f = _wfopen(record, L"rb")) {
+            char buffer[4096];
+            size_t n;
+            while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+            std::fclose(f);
+        }
+        if (text.size() >= 5 && text.compare(text.size() - 5, 5, "end\r\n") == 0) break;
+        ::Sleep(50);
+    }
+    ::DestroyWindow(main);
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
@@ -154,6 +203,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         }
         if (a == L"--build") {
             driver.build = true;
+            continue;
+        }
+        if (a == L"--start-media-writer") {
+            driver.startMediaWriter = true;
             continue;
         }
         ++i;
@@ -194,6 +247,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     MSG message;
     while (!driver.finished && ::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
     worker.Stop();
+    if (driver.startMediaWriter && driver.buildFinishedCode == 0 && config.buildType == kBuildBootMedia)
+        StartMediaWriterOverWindow(instance, config);
     // What the check left in the build configuration, as the last line.
     auto flag = [](bool b) { return std::string(b ? "true" : "false"); };
     std::string facts = "{\"config\":true,\"buildType\":" + std::to_string(config.buildType) +
