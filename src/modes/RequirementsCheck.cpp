@@ -18,9 +18,11 @@
 #include "discovery/InstalledWinRE.h"
 #include "discovery/KitReport.h"
 #include "discovery/SiblingPrograms.h"
+#include "modes/CvwBackup.h"
 #include "modes/CvwSettings.h"
 #include "modes/RebuildTest.h"
 #include "modes/RequirementsRules.h"
+#include "process/CommandLine.h"
 #include "process/GeneralSettings.h"
 #include "process/SystemTools.h"
 #include "process/ProcessState.h"
@@ -123,7 +125,25 @@ private:
     // "rebuild" and the process-wide backup allowed flag): a backup restored
     // in place of the build. True when the check has ended with its finished
     // note.
-    bool RestoreCvwBackupInstead() { return false; }
+    bool RestoreCvwBackupInstead() {
+        if (!IsCvwBuild() || !Cvw().backup || ProcessCommandLine().IsPresent(L"rebuild") || !CvwBackupAllowed())
+            return false;
+        UninterruptibleStep().store(true);
+        Show(IDS_CVWB_CHECKING_BACKUP, true);
+        const int type = config_.buildType;
+        const bool bootWim = type == kBuildCvwBootWim;
+        // The rebuild test has just located the installed WinRE, which the restore replaces.
+        if (!(bootWim ? NeedsRebuildBootWIM(true) : NeedsRebuildWinRE(true)) && RestoreCVWBuild(type, &state_)) {
+            BuildLog::LogText(IDS_CVWB_BUILD_NOT_REQUIRED);
+            Show(IDS_CVWB_BACKUP_RESTORED);
+            ::Sleep(1500);
+            settings_.Close();
+            PostNote(state_, ProgressNote::Finished(Text(IDS_CVWB_BUILD_NOT_REQUIRED), kCheckBuildNotRequired));
+            return true;
+        }
+        UninterruptibleStep().store(false);
+        return false;
+    }
 
     // The maker's programs and the kit.
     Flow CheckPrograms() {

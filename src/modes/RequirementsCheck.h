@@ -15,6 +15,8 @@ inline constexpr int kCheckWinRENotFound = 21;  // the page offers the WinRE sea
 inline constexpr int kCheckPassed = 0;
 inline constexpr int kCheckCanceled = 1;
 inline constexpr int kCheckPassedWithWarnings = 3;
+// An unattended CVW run whose backup was restored: no build follows.
+inline constexpr int kCheckBuildNotRequired = 30;
 
 // Stage code of the backup copy's progress notes.
 inline constexpr int kCheckPhaseBackupCopy = 3;

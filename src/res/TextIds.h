@@ -402,6 +402,29 @@
 #define IDS_LPD_ADDING_DRIVERS              3014
 #define IDS_LPD_CLEANING_INSTALLED_DRIVERS  3015
 
+// CVW build backup and restore (2400-2499)
+#define IDS_CVWB_FMT_BACKING_UP             2400  // with 2301 or 2302
+#define IDS_CVWB_ERR_FOLDER_MISSING         2401
+#define IDS_CVWB_ERR_FOLDER_INVALID         2402
+#define IDS_CVWB_ERR_SUBFOLDER              2403
+#define IDS_CVWB_BACKING_UP_FILE            2404
+#define IDS_CVWB_ERR_BACKUP                 2405  // logged with " (0x1)" or " (0x2)"
+#define IDS_CVWB_VERIFYING_BACKUP           2406
+#define IDS_CVWB_ERR_BACKUP_COMPARE         2407
+#define IDS_CVWB_BACKUP_COMPLETED           2408
+#define IDS_CVWB_ERR_BACKUP_DATA            2409
+#define IDS_CVWB_FMT_RESTORING              2410  // with 2301 or 2302
+#define IDS_CVWB_ERR_NO_SUBFOLDER           2411
+#define IDS_CVWB_RESTORING_FILE             2412
+#define IDS_CVWB_ERR_RESTORE                2413  // logged with " (0x1)" or " (0x2)"
+#define IDS_CVWB_VERIFYING_RESTORE          2414
+#define IDS_CVWB_ERR_RESTORE_COMPARE        2415
+#define IDS_CVWB_RESTORE_COMPLETED          2416
+#define IDS_CVWB_ERR_RESTORE_DATA           2417
+#define IDS_CVWB_CHECKING_BACKUP            2418
+#define IDS_CVWB_BUILD_NOT_REQUIRED         2419
+#define IDS_CVWB_BACKUP_RESTORED            2420
+
 // Installed WinRE update and CVW delivery (3300-3399)
 #define IDS_UPD_CREATING_CVW_BOOTWIM        3300
 #define IDS_UPD_ERR_COPY_CVW_BOOTWIM        3301  // logged with " (0x%X)"

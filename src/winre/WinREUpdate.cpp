@@ -9,6 +9,7 @@
 #include "core/BuildLog.h"
 #include "core/HostInfo.h"
 #include "core/ResourceText.h"
+#include "modes/CvwBackup.h"
 #include "modes/DataStore.h"
 #include "process/RedirectionOff.h"
 #include "res/TextIds.h"
@@ -76,6 +77,7 @@ void CopyCvwBootWim(BuildRun& run, const FileOperations& ops) {
     run.Show(Text(IDS_UPD_VERIFYING_IMAGE));
     if (ops.equal(run.workingWim, target, &run.state, kBuildPhaseWimCompare)) {
         BuildLog::LogText(IDS_UPD_CVW_BOOTWIM_VERIFIED);
+        BackupCVWBuild(kBuildCvwBootWim, &run.state);  // a failed backup does not fail the build
         return;
     }
     // The unverified copy and the data store stay: the next rebuild test
@@ -140,6 +142,7 @@ void UpdateInstalledWinRE(BuildRun& run, const FileOperations& ops, const std::f
                 break;
             }
             BuildLog::LogText(IDS_UPD_WINRE_VERIFIED);
+            BackupCVWBuild(kBuildCvwWinRE, &run.state);  // a failed backup does not fail the build
             if (registerCustomization) {
                 run.LogAndShow(Text(IDS_UPD_APPLYING_CUSTOMIZATION));
                 registerCustomization();
