@@ -128,6 +128,34 @@ wimlib-imagex dir "$(find "$PF/ISO" -maxdepth 2 -ipath "$PF/ISO/sources/boot.wim
 rm -f "$PF/QFWinPE.ini"
 [[ ! -f "$HOST/QFWinPE.ini.kept" ]] || mv "$HOST/QFWinPE.ini.kept" "$PF/QFWinPE.ini"
 
+section "Run 6f: boot media with Pressel: where each ISO file came from, pressel.cfg, Pressel's ISO file"
+[[ ! -f "$PF/QFWinPE.ini" ]] || mv "$PF/QFWinPE.ini" "$HOST/QFWinPE.ini.kept"
+printf '[General]\r\nUseDismAPI=0\r\nNoUSBLimit=1\r\n' > "$PF/QFWinPE.ini"
+mkdir -p "$HOST/drive_c/simhost/pressel"
+printf 'set window apart\r\nset makeiso 1\r\n' > "$HOST/drive_c/simhost/pressel/config.txt"
+rm -f "$HOST/drive_c/simhost/pressel/record.txt"
+run --exe 'C:\simhost\builddriver.exe' -- 'C:\simhost\notes.json' --project qfwinre --type 2 --arch amd64 --build \
+  --start-media-writer
+echo "  ISO, each file with its first line (the host's files name their owner):"
+(cd "$PF/ISO" && find . -type f ! -iname boot.wim | sort | while read -r f; do
+   printf '    %-46s %s\n' "${f#./}" "$(head -c 160 "$f" | tr -d '\0\r' | head -1)"; done)
+echo "  the CD and EFI boot images beside it:"
+for f in etfsboot.com efisys.bin; do printf '    %-14s %s\n' "$f" "$(tr -d '\0\r' < "$PF/$f" | head -1)"; done
+echo "  pressel.cfg [CONFIG]:"
+python3 -c 'import sys
+text = open(sys.argv[1], "rb").read().decode("utf-16")
+inside = False
+for line in text.splitlines():
+    if line.startswith("["): inside = line.strip().upper() == "[CONFIG]"
+    elif inside: print("    " + line)' "$PF/pressel.cfg"
+echo "  what Pressel recorded (its window centred on the driver's):"
+sed 's/\r$//; s/^/    /' "$HOST/drive_c/simhost/pressel/record.txt"
+echo "  the ISO file Pressel wrote, as xorriso reports it:"
+xorriso -indev "$PF/QFWINRE.iso" -pvd_info -report_el_torito plain 2>&1 \
+  | grep -E 'Volume Id|El Torito (catalog|boot img|img path)' | sed 's/^/    /'
+rm -f "$PF/QFWinPE.ini" "$HOST/drive_c/simhost/pressel/config.txt"
+[[ ! -f "$HOST/QFWinPE.ini.kept" ]] || mv "$HOST/QFWinPE.ini.kept" "$PF/QFWinPE.ini"
+
 section "Run 7: the wizard, driven as a user would (Next, About, View Log in Notepad, Cancel)"
 script="$HOST/demo-ui.txt"
 cat > "$script" <<'UI'

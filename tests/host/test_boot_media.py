@@ -8,12 +8,14 @@ host's Pressel recorded and the ISO file it wrote with xorriso, the boot
 file made by the host's varnumw.exe and the command file that boots it."""
 import json
 import os
+import shutil
 import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_pipeline import COMMAND_LINE, BuildRun, PipelineHost, PipelineTestCase  # noqa: E402
+from test_requirements import FIXTURES  # noqa: E402
 
 IMAGE = "image WinRE 10.0.19041 x64"
 HOST = "host Windows 10"
@@ -194,6 +196,48 @@ class Windows10(PipelineTestCase):
                   for line in report.splitlines() if line.strip().startswith("'/")}
         self.assertEqual(listed, {r.lower() for r in list(tree) + ["sources\\boot.wim", "etfsboot.com",
                                                                       "efisys.bin"]})
+
+    def test_selected_images_and_a_folder_in_the_way(self):
+        h = self.h
+        selected = COMMAND_LINE + "[Options]\nWinRESource=1\n%s[Paths]\nWinRESourceWIM=C:\\selected.wim\n"
+        # A 32-bit image on the 64-bit host, prefer host: only the image's files, the 32-bit loader.
+        shutil.copy(os.path.join(FIXTURES, "winre10-19041-x86.wim"), h.c("selected.wim"))
+        run, _ = h.media_build(selected % "WinREBootFiles=2\n")
+        self.assertEqual(run.finished, ("Done", 0), run)
+        self.assertIn("Copying booting files (2,2)", run.build_log, run)
+        tree = {rel: text for rel, text in h.tree("ISO").items() if rel.lower().startswith(("boot", "efi"))}
+        expected = {rel.replace("bootx64", "bootia32"): tag("image WinRE 10.0.19041 x86", src)
+                    for rel, src in QFWINRE_TREE.items()}
+        self.assertEqual(tree, expected)
+        self.assertNotIn("Warning: One or more of the boot files are missing (media may not boot correctly)",
+                         run.build_log)
+
+        # No EFI boot manager in the image nor on the host: no efi folder, no warning.
+        h.reset()
+        shutil.copy(os.path.join(FIXTURES, "winre10-noefi-x64.wim"), h.c("selected.wim"))
+        host_efi = h.c("windows", "Boot", "EFI", "bootmgr.efi")
+        saved = h.c("simhost", "bootmgr.efi.saved")
+        os.rename(host_efi, saved)
+        try:
+            run, _ = h.media_build(selected % "")
+        finally:
+            os.rename(saved, host_efi)
+        self.assertEqual(run.finished, ("Done", 0), run)
+        self.assertIsNone(h.file("ISO", "efi"))
+        self.assertIsNone(h.file("ISO", "bootmgr.efi"))
+        self.assertEqual(h.tree("ISO").get("Boot\\BCD"), tag("image WinRE 10.0.19041 x64 noefi", "Boot\\DVD\\PCAT\\BCD"))
+        self.assertFalse([t for t in run.build_log if t.startswith("Warning:")], run)
+        self.assertEqual(run.build_log[-1], "Build process completed successfully", run)
+
+        # A folder where the WIM goes: the copy fails the unattended build with 8.
+        h.reset()
+        os.makedirs(os.path.join(h.host.path("ISO"), "sources", "boot.wim"))
+        run, _ = h.media_build(COMMAND_LINE, extra=["--unattended"])
+        failure = 'Error: Copy of winre.wim to "ISO\\Sources" folder failed.'
+        self.assertEqual(run.finished, (failure, 2), run)
+        self.assertEqual(run.code, 8, run)
+        self.assertTrue([t for t in run.build_log if t.startswith(failure + " (0x")], run)
+        self.assertEqual(run.build_log[-1], "Build process failed", run)
 
     def test_boot_file(self):
         h = self.h
