@@ -9,6 +9,9 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "../common/HostText.h"
 #include "SimDism.h"
@@ -57,6 +60,73 @@ Reporter CallbackReporter(DISM_PROGRESS_CALLBACK progress, void* userData) {
 
 std::wstring Text(PCWSTR s) { return s ? std::wstring(s) : std::wstring(L"(null)"); }
 
+// A session keeps the image's SYSTEM and SOFTWARE hives loaded below
+// HKEY_LOCAL_MACHINE, named by a GUID and the mounted folder with forward
+// slashes, as the system's DISM does; DEFAULT it leaves alone. `set
+// session-hives 0` in config.txt loads none (and enables no privilege).
+const wchar_t kSessionHiveGuid[] = L"{bf1a281b-ad7b-4476-ac95-f47682990ce7}";
+const wchar_t* const kSessionHives[] = {L"SYSTEM", L"SOFTWARE"};
+std::map<UINT, std::vector<std::pair<std::wstring, std::wstring>>> g_sessionHives;  // session -> (name, file)
+
+void EnablePrivilege(const wchar_t* name) {
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return;
+    TOKEN_PRIVILEGES privileges{};
+    privileges.PrivilegeCount = 1;
+    privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    if (::LookupPrivilegeValueW(nullptr, name, &privileges.Privileges[0].Luid))
+        ::AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
+    ::CloseHandle(token);
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> LoadSessionHives(std::wstring folder) {
+    std::vector<std::pair<std::wstring, std::wstring>> loaded;
+    if (Setting(L"session-hives", 1) == 0) return loaded;
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    EnablePrivilege(L"SeRestorePrivilege");
+    EnablePrivilege(L"SeBackupPrivilege");
+    std::wstring prefix = kSessionHiveGuid;
+    for (wchar_t c : folder) prefix += c == L'\\' ? L'/' : c;
+    for (const wchar_t* hive : kSessionHives) {
+        const std::wstring name = prefix + L"/Windows/system32/config/" + hive;
+        const std::wstring file = folder + L"\\Windows\\System32\\config\\" + hive;
+        if (::RegLoadKeyW(HKEY_LOCAL_MACHINE, name.c_str(), file.c_str()) == ERROR_SUCCESS)
+            loaded.emplace_back(name, file);
+        else
+            ::RegDeleteKeyW(HKEY_LOCAL_MACHINE, name.c_str());  // NB: Wine leaves an empty key of a failed load
+    }
+    return loaded;
+}
+
+// NB: Wine's RegUnLoadKeyW drops what was written to a loaded hive, which
+// Windows keeps in the file: each hive is saved over its file first.
+void SaveSessionHive(const std::pair<std::wstring, std::wstring>& hive) {
+    HKEY root = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, hive.first.c_str(), 0, KEY_READ, &root) != ERROR_SUCCESS) return;
+    const std::wstring saved = hive.second + L".simsave";
+    ::DeleteFileW(saved.c_str());
+    const bool ok = ::RegSaveKeyW(root, saved.c_str(), nullptr) == ERROR_SUCCESS;
+    ::RegCloseKey(root);
+    if (!ok || !::MoveFileExW(saved.c_str(), hive.second.c_str(), MOVEFILE_REPLACE_EXISTING))
+        ::DeleteFileW(saved.c_str());
+}
+
+// Saves and unloads a session's hives; one still held open by the caller
+// stays loaded for a later try.
+void UnloadSessionHives(UINT session) {
+    auto it = g_sessionHives.find(session);
+    if (it == g_sessionHives.end()) return;
+    std::vector<std::pair<std::wstring, std::wstring>> kept;
+    for (const auto& hive : it->second) {
+        SaveSessionHive(hive);
+        if (::RegUnLoadKeyW(HKEY_LOCAL_MACHINE, hive.first.c_str()) != ERROR_SUCCESS) kept.push_back(hive);
+    }
+    if (kept.empty())
+        g_sessionHives.erase(it);
+    else
+        it->second = kept;
+}
+
 }  // namespace
 
 extern "C" {
@@ -79,6 +149,9 @@ SIMDISM_EXPORT HRESULT WINAPI DismShutdown() {
     if (!g_initialized) return NotInitialized();
     if (HRESULT hr = FaultFor(L"shutdown"); FAILED(hr)) return hr;
     if (!g_sessions.empty()) return static_cast<HRESULT>(DISMAPI_E_OPEN_SESSION_HANDLES);
+    std::vector<UINT> left;
+    for (const auto& entry : g_sessionHives) left.push_back(entry.first);
+    for (UINT session : left) UnloadSessionHives(session);
     g_initialized = false;
     g_sessions.clear();
     return S_OK;
@@ -113,6 +186,8 @@ SIMDISM_EXPORT HRESULT WINAPI DismOpenSession(PCWSTR imagePath, PCWSTR windowsDi
     std::lock_guard<std::mutex> hold(g_lock);
     *session = g_nextSession++;
     g_sessions[*session] = m.folder;
+    std::vector<std::pair<std::wstring, std::wstring>> hives = LoadSessionHives(imagePath);
+    if (!hives.empty()) g_sessionHives[*session] = hives;
     return S_OK;
 }
 
@@ -122,6 +197,7 @@ SIMDISM_EXPORT HRESULT WINAPI DismCloseSession(::DismSession session) {
     if (!g_initialized) return NotInitialized();
     if (HRESULT hr = FaultFor(L"close-session"); FAILED(hr)) return hr;
     std::lock_guard<std::mutex> hold(g_lock);
+    UnloadSessionHives(session);
     return g_sessions.erase(session) ? S_OK : E_INVALIDARG;
 }
 
@@ -133,6 +209,9 @@ SIMDISM_EXPORT HRESULT WINAPI DismCommitImage(::DismSession session, DWORD flags
     if (HRESULT hr = FaultFor(L"commit-wim"); FAILED(hr)) return hr;
     auto it = g_sessions.find(session);
     if (it == g_sessions.end()) return E_INVALIDARG;
+    // What was written to the session's hives goes into the image first.
+    if (auto hives = g_sessionHives.find(session); hives != g_sessionHives.end())
+        for (const auto& hive : hives->second) SaveSessionHive(hive);
     Reporter report = CallbackReporter(progress, userData);
     PacedProgress(report);
     return AsHresult(CommitImage(it->second, report).code);
@@ -144,6 +223,15 @@ SIMDISM_EXPORT HRESULT WINAPI DismUnmountImage(PCWSTR mountPath, DWORD flags, HA
     if (!g_initialized) return NotInitialized();
     if (HRESULT hr = FaultFor(L"unmount-wim"); FAILED(hr)) return hr;
     if (!mountPath) return E_INVALIDARG;
+    {
+        // Sessions of the folder that were not closed give up their hives now.
+        std::lock_guard<std::mutex> hold(g_lock);
+        std::vector<UINT> open;
+        for (const auto& entry : g_sessionHives)
+            if (auto s = g_sessions.find(entry.first); s != g_sessions.end() && ::lstrcmpiW(s->second.c_str(), mountPath) == 0)
+                open.push_back(entry.first);
+        for (UINT session : open) UnloadSessionHives(session);
+    }
     Reporter report = CallbackReporter(progress, userData);
     PacedProgress(report);
     return AsHresult(UnmountImage(mountPath, (flags & DISM_DISCARD_IMAGE) == 0, report).code);

@@ -52,17 +52,20 @@ class Windows10(unittest.TestCase):
                     ("QFWINPE_" in line.upper() or "{BF1A281B" in line.upper())]
 
     def test_boot_media_build_in_both_dism_modes(self):
-        for mode, settings in (("command line", COMMAND_LINE), ("API", API)):
+        # The interface's session keeps SYSTEM and SOFTWARE loaded, so the build loads DEFAULT itself;
+        # with `set session-hives 0` it finds none of the three and loads each.
+        for mode, settings, faults, manual in (
+                ("command line", COMMAND_LINE, None, []),
+                ("API", API, None, ["DEFAULT"]),
+                ("API without session hives", API, "set session-hives 0\n", ["DEFAULT", "SOFTWARE", "SYSTEM"])):
             with self.subTest(mode):
                 self.h.reset()
                 os.makedirs(self.h.host.path("ISO", "QFData"), exist_ok=True)
-                run = self.h.build(settings + OPTIONS)
+                run = self.h.build(settings + OPTIONS, faults=faults)
                 self.assertEqual(run.finished, ("Done", 0), run)
                 self.assertNotIn("Warning: Error configuring WinRE", run.build_log, run)
-                if mode == "API":
-                    # The host's DISM keeps no session hives: the build loads them itself.
-                    for hive in ("DEFAULT", "SOFTWARE", "SYSTEM"):
-                        self.assertIn("Info: %s hive loaded manually (0x2) (0x0)" % hive, run.build_log, run)
+                self.assertEqual([t for t in run.build_log if t.startswith("Info:") and " hive loaded manually" in t],
+                                 ["Info: %s hive loaded manually (0x2) (0x0)" % hive for hive in manual], run)
 
                 software, system, default = self.hive("SOFTWARE"), self.hive("SYSTEM"), self.hive("DEFAULT")
                 launcher = software.values("Quillfen Labs\\QFLauncher")
@@ -121,9 +124,9 @@ class BadSoftwareHive(unittest.TestCase):
         cases = (
             ("command line", COMMAND_LINE, ["Error: Unable to load SOFTWARE hive (0x3F9)"],
              "Error: Unable to load registry hives."),
+            # The session could not load SOFTWARE either; its SYSTEM is opened.
             ("API", API, ["Info: DEFAULT hive loaded manually (0x2) (0x0)",
-                          "Error: Unable to access SOFTWARE hive (0x2) (0x3F9)",
-                          "Info: SYSTEM hive loaded manually (0x2) (0x0)"],
+                          "Error: Unable to access SOFTWARE hive (0x2) (0x3F9)"],
              "Error: Unable to access registry hives."),
         )
         for mode, settings, lines, failure in cases:
