@@ -107,6 +107,23 @@ class Windows10(unittest.TestCase):
                     self.assertEqual(f.read(), text["/Windows/System32/QFWinRE.txt"])
                 self.assertEqual(self.host_machine_keys(), [])
 
+    def test_custom_build_id_and_no_ostrane(self):
+        self.h.install("--remove")
+        self.h.install("--ostrane", "none")
+        self.addCleanup(self.h.install)
+        self.addCleanup(self.h.install, "--remove")
+        run = self.h.build(COMMAND_LINE + "[Options]\nBuildID=Lab-7\n")
+        self.assertEqual(run.finished, ("Done", 0), run)
+        markers = self.markers()
+        self.assertIn("BUILD-ID_CUSTOM", markers)
+        self.assertIn("OSTRANE_0.0.0.0[0.0.0.0]", markers)
+        self.assertFalse([m for m in markers if m.startswith("BUILD-ID_") and m != "BUILD-ID_CUSTOM"], markers)
+        software = self.hive("SOFTWARE")
+        self.assertEqual(software.value("Quillfen Labs\\QFLauncher", "BuildID"), ("sz", "Lab-7"))
+        for key in ("Classes\\.qfi", "Classes\\OstraneFile"):
+            self.assertFalse(software.has_key(key), key)
+        self.assertEqual(self.host_machine_keys(), [])
+
 
 class BadSoftwareHive(unittest.TestCase):
     """The installed WinRE's SOFTWARE hive holds only "regf": no hive can be
