@@ -349,3 +349,32 @@ qf_host_run() {
       ${QF_CLOSE_DIALOGS:+--close-dialogs} --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@"
   )
 }
+
+# qf_host_drive DIR L:=TYPE[:FOLDER]... : drive letters of the host. TYPE is
+# fixed, removable, cdrom or network (Wine's Drives key: hd, floppy, cdrom,
+# network); FOLDER (a Linux folder) defaults to DIR/drives/l. Z: keeps its
+# link to / and changes only its type. NB: Wine lists a new letter in
+# GetLogicalDrives and the volume list only after a server restart, so the
+# server is stopped here.
+qf_host_drive() {
+  local dir="$1"; shift
+  [[ -f "$dir/.qfhost" ]] || { echo "qf: $dir is not a simulated host" >&2; return 1; }
+  local spec letter rest type folder wtype
+  for spec in "$@"; do
+    [[ "$spec" =~ ^([A-Za-z]):=([a-z]+)(:(.+))?$ ]] || {
+      echo "qf: a drive is L:=fixed|removable|cdrom|network[:FOLDER], not $spec" >&2; return 2; }
+    letter="${BASH_REMATCH[1],,}"; type="${BASH_REMATCH[2]}"; folder="${BASH_REMATCH[4]}"
+    case "$type" in fixed) wtype=hd ;; removable) wtype=floppy ;; cdrom) wtype=cdrom ;; network) wtype=network ;;
+      *) echo "qf: unknown drive type $type" >&2; return 2 ;; esac
+    if [[ "$letter" != z ]]; then
+      [[ -n "$folder" ]] || folder="$dir/drives/$letter"
+      mkdir -p "$folder"
+      rm -f "$dir/dosdevices/$letter:"
+      ln -s "$(realpath -m "$folder")" "$dir/dosdevices/$letter:"
+    fi
+    ( qf_wine_env "$dir"
+      /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Drives' /v "$letter:" /d "$wtype" /f >/dev/null 2>&1 ) ||
+      { echo "qf: cannot set the type of drive $letter:" >&2; return 1; }
+  done
+  qf_host_stop "$dir"
+}

@@ -1,0 +1,274 @@
+"""The WinRE search in a simulated host: roots, depth rules and details over
+real drives (a fixed E:, network drives N: and Z:), the copy of a found WIM
+with its details file, cancels and failures, and the suitability check in
+both forms. One host; a small probe (tests/winre/SearchProbe.cpp) runs the
+workers as the dialog does."""
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from simhost import QF, Host, HostTestCase, ROOT  # noqa: E402
+import probe  # noqa: E402
+
+sys.path.insert(0, os.path.join(ROOT, "simhost", "fixtures"))
+import wimfixtures  # noqa: E402
+
+SEARCHPROBE = os.path.join(probe.TEST_BIN, "searchprobe.exe")
+
+# Windows path -> (fixture image or None for junk, where it lies below a drive's folder).
+PLACED = {
+    "C:\\windows\\winsxs\\winre.wim": "winre10-19041-x64",
+    "C:\\windows\\winsxs\\amd64_x\\winre.wim": "winre10-19041-x64",
+    "C:\\QFWinPE\\WinRE_Backup\\winre.wim": "winre10-19041-x64",
+    "E:\\Images\\Win81\\winre.wim": "winre81-x64",
+    "E:\\a\\b\\c\\d\\winre.wim": "winre10-19041-x86",
+    "E:\\a\\b\\c\\d\\e\\winre.wim": "winre10-19041-x64",
+    "E:\\Broken\\winre.wim": None,
+    "E:\\PE\\boot.wim": "winpe10-x64",
+    "E:\\PE\\WinRE_old.WIM": "built-qfwinre-x64",
+    "N:\\winre.wim": "winre10-19041-x64",
+    "N:\\x\\winre.wim": "winre10-19041-x64",
+}
+HOST_WINRE = "C:\\windows\\system32\\Recovery\\Winre.wim"
+UNKNOWN = "(unknown)"
+
+
+class SearchHost(Host):
+    """A Windows 10 host whose WinRE is disabled (in System32\\Recovery), with
+    drives E: (fixed), N: (network) and Z: as a network drive, so that the
+    machine's own file system is searched only with the network option."""
+
+    def create(self):
+        subprocess.run([QF, "host", "new", self.dir, "--windows", self.windows, "--arch", self.arch,
+                        "--winre", "disabled"], check=True, stdout=subprocess.DEVNULL)
+        subprocess.run([QF, "host", "drive", self.dir, "Z:=network", "E:=fixed", "N:=network"], check=True)
+        subprocess.run([QF, "host", "start", self.dir], check=True)
+        self._started = True
+        return self
+
+    def linux(self, windows_path):
+        drive, rest = windows_path[0].lower(), windows_path[3:].replace("\\", "/")
+        base = self.drive_c if drive == "c" else os.path.join(self.dir, "drives", drive)
+        return os.path.join(base, rest)
+
+
+class WinRESearch(HostTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.host = SearchHost(cls.__name__, "10")
+        cls.host.create()
+        images = wimfixtures.ensure(probe.BUILD)
+        for path, image in PLACED.items():
+            target = cls.host.linux(path)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            if image:
+                shutil.copy(os.path.join(images, image + ".wim"), target)
+            else:
+                with open(target, "wb") as f:
+                    f.write(bytes(range(256)) * 4)  # 1 KB that no tool reads as a WIM
+        os.symlink(cls.host.linux("E:\\"), cls.host.linux("E:\\loop"))
+        # Large enough that a cancel reaches the copy and the compare in time.
+        with open(os.path.join(cls.host.drive_c, "simhost", "big.wim"), "wb") as f:
+            f.write(b"\x5a" * (48 << 20))
+        shutil.copy(SEARCHPROBE, os.path.join(cls.host.drive_c, "simhost", "searchprobe.exe"))
+
+    def probe(self, *args, **run):
+        out = os.path.join(self.host.drive_c, "simhost", "probe.txt")
+        for p in (out, os.path.join(self.host.drive_c, "simhost", "probe.log")):
+            if os.path.exists(p):
+                os.remove(p)
+        result = self.host.run("C:\\simhost\\probe.txt", *args, exe="C:\\simhost\\searchprobe.exe", **run)
+        self.assertEqual(result.code, 0, result)
+        values = {}
+        with open(out, encoding="utf-8") as f:
+            for line in f.read().splitlines():
+                name, _, value = line.partition("=")
+                values[name] = value
+        return values, result
+
+    def search(self, *options):
+        v, _ = self.probe("winresearch", *options)
+        rows = []
+        for i in range(int(v["rows"])):
+            path, kind, version, arch, folder = v["row.%d" % i].split("|")
+            rows.append((path, kind, version, arch, folder))
+        return rows, v
+
+    def by_root(self, rows, letters="CEN"):
+        """The rows of each drive, keyed by lower-case path; drives in the order met."""
+        order, found = [], {}
+        for row in rows:
+            letter = row[0][0].upper()
+            if letter not in letters:
+                continue
+            if not order or order[-1] != letter:
+                self.assertNotIn(letter, order, "the rows of %s: are not together: %r" % (letter, rows))
+                order.append(letter)
+            found.setdefault(letter, {})[row[0].lower()] = row
+        return order, found
+
+    def keys(self, found, letter):
+        return sorted(found.get(letter, {}).keys())
+
+    def test_search_rows_per_option_set(self):
+        c_default = sorted(p.lower() for p in (HOST_WINRE, "C:\\windows\\winsxs\\winre.wim",
+                                                 "C:\\QFWinPE\\WinRE_Backup\\winre.wim"))
+        e_default = sorted(p.lower() for p in ("E:\\Images\\Win81\\winre.wim", "E:\\a\\b\\c\\d\\winre.wim"))
+
+        rows, v = self.search()
+        order, found = self.by_root(rows)
+        self.assertEqual(order, ["C", "E"], rows)
+        self.assertEqual(self.keys(found, "C"), c_default)
+        self.assertEqual(self.keys(found, "E"), e_default)
+        win81 = found["E"]["e:\\images\\win81\\winre.wim"]
+        self.assertEqual(win81[1:], ("WinRE", "6.3.9600", "x64", "E:\\Images\\Win81"))
+        self.assertEqual(found["E"]["e:\\a\\b\\c\\d\\winre.wim"][1:4], ("WinRE", "10.0.19041", "x86"))
+        self.assertEqual(found["C"][HOST_WINRE.lower()][1], "WinRE")
+        self.assertGreaterEqual(int(v["volumes"]), 2)
+        self.assertGreater(int(v["folders"]), 10)
+        self.assertGreaterEqual(int(v["notes"]), int(v["volumes"]))  # one at each root at least
+
+        # Details off: every winre.wim, the junk one too, with no texts.
+        rows, _ = self.search("--details", "0")
+        order, found = self.by_root(rows)
+        self.assertEqual(self.keys(found, "E"), sorted(e_default + ["e:\\broken\\winre.wim"]))
+        self.assertEqual(found["E"]["e:\\broken\\winre.wim"][1:], (UNKNOWN, UNKNOWN, "", "E:\\Broken"))
+
+        rows, _ = self.search("--limit", "off")
+        order, found = self.by_root(rows)
+        self.assertEqual(self.keys(found, "E"), sorted(e_default + ["e:\\a\\b\\c\\d\\e\\winre.wim"]))
+        self.assertEqual(self.keys(found, "C"), c_default)  # the Windows folder's own limits hold
+
+        rows, _ = self.search("--alternates", "1")
+        order, found = self.by_root(rows)
+        self.assertEqual(self.keys(found, "E"), sorted(e_default + ["e:\\pe\\winre_old.wim"]))
+        self.assertEqual(found["E"]["e:\\pe\\winre_old.wim"][1], "QFWinRE x64")
+
+        rows, _ = self.search("--net", "1", "--limit", "1")
+        order, found = self.by_root(rows)
+        self.assertEqual(self.keys(found, "N"), ["n:\\winre.wim", "n:\\x\\winre.wim"])
+        self.assertEqual(self.keys(found, "C"), sorted(p.lower() for p in (HOST_WINRE, "C:\\windows\\winsxs\\winre.wim")))
+        self.assertEqual(self.keys(found, "E"), [])
+
+    def backup(self, *parts):
+        return self.host.path("WinRE_Backup", *parts)
+
+    def clear_copies(self):
+        for name in os.listdir(self.backup()):
+            if name.startswith("WinRE_Source_"):
+                os.remove(self.backup(name))
+
+    def details_text(self, number, source, kind, version, sp, arch, programs):
+        lines = ["WinRE WIM Details:", "",
+                 "           File: C:\\QFWinPE\\WinRE_Backup\\WinRE_Source_%03d.wim" % number,
+                 "Source Location: " + source,
+                 "           Type: " + kind,
+                 "        Version: " + version,
+                 "   Service Pack: " + sp,
+                 "   Architecture: " + arch,
+                 "", "Quillfen Program Versions:", ""] + programs
+        return ("\r\n".join(lines) + "\r\n").encode("utf-8")
+
+    def test_copy_numbers_details_cancels_and_failures(self):
+        self.clear_copies()
+        for n in (1, 2, 3):
+            with open(self.backup("WinRE_Source_%03d.wim" % n), "wb") as f:
+                f.write(b"old")
+        source = "E:\\Images\\Win81\\winre.wim"
+        v, _ = self.probe("wimcopy", source)
+        self.assertEqual((v["code"], v["text"]), ("1", "Copy completed"), v)
+        self.assertEqual(v["detail"], "C:\\QFWinPE\\WinRE_Backup\\WinRE_Source_004.wim")
+        with open(self.host.linux(source), "rb") as f:
+            self.assertEqual(self.host.read_bytes("WinRE_Backup", "WinRE_Source_004.wim"), f.read())
+        not_found = ["Corvane: Not found", "          Ostrane: Not found", "         Brindle: Not found",
+                     "            Coppice: Not found", "           Varnum: Not found", "       QFLauncher: Not found"]
+        self.assertEqual(self.host.read_bytes("WinRE_Backup", "WinRE_Source_004.txt"),
+                         self.details_text(4, source, "WinRE", "6.3.9600", "build 16384, level 0", "x64", not_found))
+
+        subprocess.run([QF, "host", "dism", self.host.dir, "6.1"], check=True, stdout=subprocess.DEVNULL)
+        try:
+            v, _ = self.probe("wimcopy", source)
+        finally:
+            subprocess.run([QF, "host", "dism", self.host.dir, "10.0"], check=True, stdout=subprocess.DEVNULL)
+        self.assertEqual(v["code"], "1", v)
+        self.assertEqual(self.host.read_bytes("WinRE_Backup", "WinRE_Source_005.txt"),
+                         self.details_text(5, source, "WinRE [WIM]", "6.3.9600", "build 16384, level 0", "x64",
+                                           ["(unknown, not supported)"]))
+
+        for code in ("1", "2"):
+            with self.subTest(cancel_on_code=code):
+                v, _ = self.probe("wimcopy", "C:\\simhost\\big.wim", "--cancel-on-code", code)
+                self.assertEqual(v["canceled"], "1", v)
+                self.assertEqual((v["code"], v["text"]), ("2", "Copy completed"), v)
+                self.assertEqual(v["detail"], "C:\\QFWinPE\\WinRE_Backup\\WinRE_Source_006.wim")
+                self.assertFalse(os.path.exists(self.backup("WinRE_Source_006.wim")))
+                self.assertFalse(os.path.exists(self.backup("WinRE_Source_006.txt")))
+                self.assertIn("Deleting copied WinRE WIM file (copy canceled)", self.probe_log())
+
+        # The backup folder is a file: the copy fails with the path's error.
+        kept = self.host.path("WinRE_Backup.kept")
+        os.rename(self.backup(), kept)
+        try:
+            with open(self.backup(), "wb") as f:
+                f.write(b"a file")
+            v, _ = self.probe("wimcopy", source)
+            self.assertEqual((v["code"], v["text"]), ("2", "Error: Unable to copy WinRE WIM file."), v)
+            self.assertIn("Error: Unable to copy WinRE WIM file. (%s, 0x3)" % source, self.probe_log())
+        finally:
+            os.remove(self.backup())
+            os.rename(kept, self.backup())
+        self.clear_copies()
+
+    def probe_log(self):
+        path = os.path.join(self.host.drive_c, "simhost", "probe.log")
+        with open(path, "rb") as f:
+            data = f.read()
+        if data.startswith(b"\xef\xbb\xbf"):
+            data = data[3:]
+        texts = []
+        for line in data.decode("utf-8").split("\r\n"):
+            if " - " in line:
+                text = line.split(" - ", 1)[1]
+                texts.append(text.split("] - ", 1)[1] if text.startswith("[") and "] - " in text else text)
+        return texts
+
+    def test_suitability_in_both_forms(self):
+        v, _ = self.probe("suitable", "E:\\Images\\Win81\\winre.wim", "--report")
+        self.assertEqual((v["accepted"], v["reply"], v["notes"]), ("1", "4", "1"), v)
+        self.assertEqual(v["note.0"],
+                         "1|Selected WinRE WIM file is for a different version of Windows.\\r\\nUsing this WIM file is "
+                         "not recommended.\\r\\n  - WIM version: 6.3.9600 (Windows 8.1)\\r\\n  - Windows version: "
+                         "10.0.19045 (Windows 10)")
+        self.assertIn("Warning: Selected WIM file is for a different version of Windows (6.3.9600)", self.probe_log())
+
+        v, _ = self.probe("suitable", "E:\\a\\b\\c\\d\\winre.wim", "--report")
+        self.assertEqual((v["accepted"], v["reply"], v["notes"]), ("1", "4", "1"), v)
+        self.assertTrue(v["note.0"].endswith("\\r\\n  - WIM architecture: x86 | Windows architecture: x64"), v)
+
+        v, _ = self.probe("suitable", "E:\\PE\\boot.wim", "--report")
+        self.assertEqual((v["accepted"], v["reply"], v["notes"]), ("0", "0", "1"), v)
+        self.assertEqual(v["note.0"], "1|Error: Selected WIM file is not a WinRE WIM.")
+
+        # Interactive: the question's default is No, which declines.
+        v, r = self.probe("suitable", "E:\\Images\\Win81\\winre.wim")
+        self.assertEqual(v["accepted"], "0", v)
+        self.assertEqual(len(r.dialogs), 1, r)
+        box = r.dialogs[0]
+        self.assertEqual((box["title"], box["buttons"], box["answer"]), ("Warning", [6, 7], 7), box)
+        self.assertTrue(box["text"].startswith("Selected WIM file is for a different version of Windows.\n"), box)
+        self.assertTrue(box["text"].endswith("\n\nAre you sure you want to use this WIM file?"), box)
+        v, r = self.probe("suitable", "E:\\Images\\Win81\\winre.wim",
+                          answers=[("Warning", "*", "*", "yes")])
+        self.assertEqual(v["accepted"], "1", v)
+
+        v, r = self.probe("suitable", "E:\\PE\\boot.wim")
+        self.assertEqual(v["accepted"], "0", v)
+        self.assertEqual([(b["title"], b["text"]) for b in r.dialogs],
+                         [("QFWinPE/RE Builder", "Error: Selected WIM file is not a WinRE WIM.")])
+
+
+if __name__ == "__main__":
+    unittest.main()
