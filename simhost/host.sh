@@ -12,7 +12,8 @@ qf_wine_env() {
   # dism.exe=n: the host's own dism.exe, not Wine's builtin stub; the same
   # for notepad.exe, which a 64-bit caller would otherwise get as the builtin.
   # icacls.exe=n: the host's recording icacls instead of Wine's builtin, which does nothing.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;dism.exe=n;notepad.exe=n;icacls.exe=n"
+  # virtdisk=n: the host's virtual disk library; Wine's own aborts in AttachVirtualDisk.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;dism.exe=n;notepad.exe=n;icacls.exe=n;virtdisk=n"
   export WINEARCH=win64
   unset DISPLAY
 }
@@ -145,6 +146,7 @@ qf_host_new() {
   # Windows 7 has DISM 6.1 and no DISM programming interface in its system folders.
   [[ "${windows%%-*}" != 7 ]] || qf_host_dism_version "$dir" 6.1 || return 1
   qf_host_desktop_tools "$c" "$b32" "$b64"
+  qf_host_virtdisk "$c" "$b32" "$b64"
   qf_host_startup_files "$c" "$b32" "$b64"
   qf_host_wlan "$c" "$b32" "$b64"
   # Windows\Boot: the booting files a QFWinRE media tree takes from the host.
@@ -154,6 +156,7 @@ qf_host_new() {
 
   local reg="$c/simhost/identity.reg"
   qf_identity_reg "$windows" > "$reg"
+  qf_virtdisk_reg >> "$reg"
   qf_desktop_reg "${5:-96}" > "$c/simhost/desktop.reg"
   (
     qf_wine_env "$dir"
@@ -234,6 +237,28 @@ qf_host_startup_files() {
     rm -f "$c/windows/Fonts/$n"
     printf 'host %s\r\n' "$n" > "$c/windows/Fonts/$n"
   done
+}
+
+# The virtual disk library (64-bit in System32, 32-bit in SysWOW64), the
+# empty optical drive V: that it attaches ISO files to, the Linux bridge of
+# its xorriso runs, and the Windows media's hidden, system Winre.wim for
+# every image the host's DISM mounts.
+qf_host_virtdisk() {
+  local c="$1" b32="$2" b64="$3"
+  # rm first: a file of the system folders may be a link shared with the template.
+  rm -f "$c/windows/system32/virtdisk.dll" "$c/windows/syswow64/virtdisk.dll"
+  cp "$b64/simhost-bin/virtdisk/virtdisk.dll" "$c/windows/system32/"
+  cp "$b32/simhost-bin/virtdisk/virtdisk.dll" "$c/windows/syswow64/"
+  mkdir -p "$c/simhost/virtdisk/media"
+  : > "$c/simhost/virtdisk/state.txt"
+  cp "$QF_ROOT/simhost/dism/bridge.sh" "$c/simhost/virtdisk/"
+  ln -sfn ../drive_c/simhost/virtdisk/media "${c%/drive_c}/dosdevices/v:"
+  printf 'set mount-attrib Windows\\System32\\Recovery\\Winre.wim=0x6\r\n' >> "$c/simhost/dism/config.txt"
+}
+
+# Drive V: is an optical drive (it takes effect when the server starts again).
+qf_virtdisk_reg() {
+  printf '\r\n[HKEY_LOCAL_MACHINE\\Software\\Wine\\Drives]\r\n"v:"="cdrom"\r\n'
 }
 
 # qf_desktop_reg DPI: the screen's logical inch and the browser's address handlers.

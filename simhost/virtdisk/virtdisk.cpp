@@ -130,15 +130,51 @@ bool ProcessAlive(DWORD pid) {
     return alive;
 }
 
-// The attached ISO. An attach without a permanent lifetime ends with the
-// process that made it, as on Windows: a dead owner's medium goes here.
+// The handle of this process's attach and the file it names.
+HANDLE g_attachHandle = nullptr;
+BY_HANDLE_FILE_INFORMATION g_attachFile{};
+
+bool SameFile(HANDLE handle, const BY_HANDLE_FILE_INFORMATION& file) {
+    BY_HANDLE_FILE_INFORMATION now{};
+    return ::GetFileInformationByHandle(handle, &now) && now.dwVolumeSerialNumber == file.dwVolumeSerialNumber &&
+           now.nFileIndexHigh == file.nFileIndexHigh && now.nFileIndexLow == file.nFileIndexLow;
+}
+
+// Removes the medium's files from the Windows side (read-only ones too).
+void DeleteBelow(const std::wstring& folder) {
+    WIN32_FIND_DATAW d;
+    HANDLE h = ::FindFirstFileW((folder + L"\\*").c_str(), &d);
+    if (h == INVALID_HANDLE_VALUE) return;
+    do {
+        if (!wcscmp(d.cFileName, L".") || !wcscmp(d.cFileName, L"..")) continue;
+        const std::wstring path = folder + L"\\" + d.cFileName;
+        ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+        if (d.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            DeleteBelow(path);
+            ::RemoveDirectoryW(path.c_str());
+        } else {
+            ::DeleteFileW(path.c_str());
+        }
+    } while (::FindNextFileW(h, &d));
+    ::FindClose(h);
+}
+
+void DropMedium() {
+    DeleteBelow(Path(L"media"));
+    WriteText(Path(L"state.txt"), L"");
+    g_attachHandle = nullptr;
+}
+
+// The attached ISO. An attach without a permanent lifetime ends when its
+// handle is closed or its process ends, as on Windows; such a medium goes here.
 std::wstring AttachedIso() {
     std::vector<std::wstring> lines = ReadLines(Path(L"state.txt"));
     if (lines.empty() || lines.front().empty()) return {};
     DWORD owner = lines.size() > 1 ? static_cast<DWORD>(wcstoul(lines[1].c_str(), nullptr, 10)) : 0;
-    if (owner != 0 && owner != ::GetCurrentProcessId() && !ProcessAlive(owner)) {
-        EmptyMedia();
-        WriteText(Path(L"state.txt"), L"");
+    const bool ours = owner == ::GetCurrentProcessId();
+    if ((ours && (g_attachHandle == nullptr || !SameFile(g_attachHandle, g_attachFile))) ||
+        (!ours && owner != 0 && !ProcessAlive(owner))) {
+        DropMedium();
         return {};
     }
     return lines.front();
@@ -159,6 +195,22 @@ bool EmptyMedia() {
     return run.started && run.exitCode == 0;
 }
 
+// An ISO 9660 file has "CD001" after the first byte of sector 16 (xorriso
+// takes any other file for an empty medium).
+bool HasVolumeDescriptor(HANDLE file) {
+    char id[5] = {};
+    OVERLAPPED at{};
+    at.Offset = 16 * 2048 + 1;
+    DWORD read = 0;
+    return ::ReadFile(file, id, sizeof id, &read, &at) && read == sizeof id && std::memcmp(id, "CD001", 5) == 0;
+}
+
+// The call's result, also left as the thread's last error.
+DWORD Failed(DWORD code) {
+    ::SetLastError(code);
+    return code;
+}
+
 }  // namespace
 
 // This library defines the functions that the system header declares as imports.
@@ -173,12 +225,12 @@ __declspec(dllexport) DWORD WINAPI OpenVirtualDisk(PVIRTUAL_STORAGE_TYPE type, P
     RecordCall(L"OpenVirtualDisk " + std::wstring(path ? path : L"") + L" type=" +
                (type ? std::to_wstring(type->DeviceId) : L"-") + L" access=" + Hex(access) + L" flags=" + Hex(flags) +
                L" parameters=" + (parameters ? L"given" : L"none"));
-    if (type == nullptr || path == nullptr || handle == nullptr) return ERROR_INVALID_PARAMETER;
-    if (type->DeviceId != kTypeIso || !IsEqualGUID(type->VendorId, kVendorMicrosoft)) return ERROR_INVALID_PARAMETER;
-    if (!(access & kAccessAttachRo)) return ERROR_INVALID_PARAMETER;
-    if (std::optional<DWORD> fault = TakeFault(L"open", ERROR_FILE_NOT_FOUND)) return *fault;
+    if (type == nullptr || path == nullptr || handle == nullptr) return Failed(ERROR_INVALID_PARAMETER);
+    if (type->DeviceId != kTypeIso || !IsEqualGUID(type->VendorId, kVendorMicrosoft)) return Failed(ERROR_INVALID_PARAMETER);
+    if (!(access & kAccessAttachRo)) return Failed(ERROR_INVALID_PARAMETER);
+    if (std::optional<DWORD> fault = TakeFault(L"open", ERROR_FILE_NOT_FOUND)) return Failed(*fault);
     HANDLE file = ::CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return ::GetLastError();
+    if (file == INVALID_HANDLE_VALUE) return Failed(::GetLastError());
     g_opened[file] = path;
     *handle = file;
     return ERROR_SUCCESS;
@@ -191,37 +243,40 @@ __declspec(dllexport) DWORD WINAPI AttachVirtualDisk(HANDLE disk, PSECURITY_DESC
     RecordCall(L"AttachVirtualDisk flags=" + Hex(flags) + L" provider=" + Hex(providerFlags) +
                L" parameters=" + (parameters ? L"given" : L"none"));
     auto opened = g_opened.find(disk);
-    if (opened == g_opened.end()) return ERROR_INVALID_HANDLE;
-    if (!(flags & kAttachReadOnly)) return ERROR_INVALID_PARAMETER;
-    if (std::optional<DWORD> fault = TakeFault(L"attach", ERROR_FILE_CORRUPT)) return *fault;
-    if (!AttachedIso().empty()) return ERROR_BUSY;
+    if (opened == g_opened.end()) return Failed(ERROR_INVALID_HANDLE);
+    if (!(flags & kAttachReadOnly)) return Failed(ERROR_INVALID_PARAMETER);
+    if (std::optional<DWORD> fault = TakeFault(L"attach", ERROR_FILE_CORRUPT)) return Failed(*fault);
+    if (!AttachedIso().empty()) return Failed(ERROR_BUSY);
+    if (!HasVolumeDescriptor(disk)) return Failed(ERROR_FILE_CORRUPT);
     const std::string iso = simhost::UnixPathOf(opened->second);
     const std::string media = simhost::UnixPathOf(Path(L"media"));
-    if (iso.empty() || media.empty()) return ERROR_PATH_NOT_FOUND;
+    if (iso.empty() || media.empty()) return Failed(ERROR_PATH_NOT_FOUND);
     simhost::LinuxRun run = Shell(
         "xorriso -osirrox on -indev \"$1\" -extract / \"$2\" && find \"$2\" -mindepth 1 -exec chmod a-w {} +",
         {iso, media});
     if (!run.started || run.exitCode != 0) {
         EmptyMedia();
-        return ERROR_FILE_CORRUPT;
+        return Failed(ERROR_FILE_CORRUPT);
     }
     WriteText(Path(L"state.txt"), opened->second + L"\r\n" + std::to_wstring(::GetCurrentProcessId()) + L"\r\n");
+    g_attachHandle = disk;
+    ::GetFileInformationByHandle(disk, &g_attachFile);
     return ERROR_SUCCESS;
 }
 
 __declspec(dllexport) DWORD WINAPI GetVirtualDiskPhysicalPath(HANDLE disk, PULONG sizeInBytes, PWSTR path) {
     std::lock_guard<std::mutex> hold(g_lock);
     RecordCall(L"GetVirtualDiskPhysicalPath size=" + (sizeInBytes ? std::to_wstring(*sizeInBytes) : L"-"));
-    if (g_opened.find(disk) == g_opened.end()) return ERROR_INVALID_HANDLE;
-    if (sizeInBytes == nullptr) return ERROR_INVALID_PARAMETER;
-    if (std::optional<DWORD> fault = TakeFault(L"path", ERROR_DEV_NOT_EXIST)) return *fault;
-    if (AttachedIso().empty()) return ERROR_DEV_NOT_EXIST;
+    if (g_opened.find(disk) == g_opened.end()) return Failed(ERROR_INVALID_HANDLE);
+    if (sizeInBytes == nullptr) return Failed(ERROR_INVALID_PARAMETER);
+    if (std::optional<DWORD> fault = TakeFault(L"path", ERROR_DEV_NOT_EXIST)) return Failed(*fault);
+    if (AttachedIso().empty()) return Failed(ERROR_DEV_NOT_EXIST);
     // Windows names the device (\\.\CDROM1); Wine resolves only drive roots.
     const std::wstring name = SettingIs(L"physical-path", L"device") ? L"\\\\.\\CDROM1" : L"V:";
     const ULONG needed = static_cast<ULONG>((name.size() + 1) * sizeof(wchar_t));
     if (path == nullptr || *sizeInBytes < needed) {
         *sizeInBytes = needed;
-        return ERROR_INSUFFICIENT_BUFFER;
+        return Failed(ERROR_INSUFFICIENT_BUFFER);
     }
     std::memcpy(path, name.c_str(), needed);
     *sizeInBytes = needed;
@@ -231,12 +286,22 @@ __declspec(dllexport) DWORD WINAPI GetVirtualDiskPhysicalPath(HANDLE disk, PULON
 __declspec(dllexport) DWORD WINAPI DetachVirtualDisk(HANDLE disk, DETACH_VIRTUAL_DISK_FLAG flags, ULONG providerFlags) {
     std::lock_guard<std::mutex> hold(g_lock);
     RecordCall(L"DetachVirtualDisk flags=" + Hex(flags) + L" provider=" + Hex(providerFlags));
-    if (g_opened.find(disk) == g_opened.end()) return ERROR_INVALID_HANDLE;
-    if (std::optional<DWORD> fault = TakeFault(L"detach", ERROR_NOT_READY)) return *fault;
-    if (AttachedIso().empty()) return ERROR_NOT_FOUND;
-    if (!EmptyMedia()) return ERROR_BUSY;
+    if (g_opened.find(disk) == g_opened.end()) return Failed(ERROR_INVALID_HANDLE);
+    if (std::optional<DWORD> fault = TakeFault(L"detach", ERROR_NOT_READY)) return Failed(*fault);
+    if (AttachedIso().empty()) return Failed(ERROR_NOT_FOUND);
+    if (!EmptyMedia()) return Failed(ERROR_BUSY);
     WriteText(Path(L"state.txt"), L"");
+    g_attachHandle = nullptr;
     return ERROR_SUCCESS;
+}
+
+// The process ends: its attach ends with it.
+BOOL WINAPI DllMain(HINSTANCE, DWORD reason, LPVOID) {
+    if (reason == DLL_PROCESS_DETACH && g_attachHandle != nullptr) {
+        std::vector<std::wstring> lines = ReadLines(Path(L"state.txt"));
+        if (lines.size() > 1 && wcstoul(lines[1].c_str(), nullptr, 10) == ::GetCurrentProcessId()) DropMedium();
+    }
+    return TRUE;
 }
 
 }  // extern "C"

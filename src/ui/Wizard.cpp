@@ -21,6 +21,7 @@
 #include "ui/SmallDialogs.h"
 #include "ui/WindowCentring.h"
 #include "ui/WizardRules.h"
+#include "winre/ExtractionDialog.h"
 
 namespace qf {
 namespace {
@@ -105,6 +106,8 @@ void ApplyCommands(const PageCommands& c) {
 void ApplyPhase(int page, int phase) {
     ApplyCommands(CommandsFor(page, phase, CommandHostNow(), kLanded, Wizard().unattended));
 }
+
+bool BrowseWindowsSource(HWND owner, std::wstring& path) { return OpenFileOfKind(owner, kFileWindowsSource, path); }
 
 // By its full path: a notepad.exe planted in the program folder would
 // otherwise run first, with the program's rights.
@@ -343,8 +346,10 @@ bool HandleSharedMenu(HWND page, UINT message, WPARAM wParam) {
         case IDM_VIEW_LOG: ViewLog(sheet); return true;
         case IDM_BOOT_WIM:
         case IDM_SEARCH_WINRE:
-        case IDM_EXTRACT_WINRE:
             return true;  // their windows have not landed; the commands stay greyed
+        case IDM_EXTRACT_WINRE:
+            ShowWinREExtraction(ResourceModule(RT_DIALOG, IDD_EXTRACT_WINRE), sheet, BrowseWindowsSource);
+            return true;
         default: return false;
     }
 }

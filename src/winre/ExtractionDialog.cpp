@@ -102,6 +102,11 @@ void FillCombo(HWND dialog) {
     Data().view.extractEnabled = !table.entries.empty();
 }
 
+// The focus leaves a button that goes grey or hidden, or the keys go nowhere.
+void FocusOn(HWND dialog, int id) {
+    ::SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(dialog, id)), TRUE);
+}
+
 void StartWorker(HWND dialog) {
     BackgroundWorker& worker = Worker();
     worker.Bind(dialog);
@@ -124,6 +129,7 @@ void Browse(HWND dialog) {
     ::SendDlgItemMessageW(dialog, IDC_EXT_INDEX, CB_RESETCONTENT, 0, 0);
     ShowDetails(dialog);
     ShowView(dialog);
+    FocusOn(dialog, IDCANCEL);
     StartWorker(dialog);
 }
 
@@ -135,6 +141,7 @@ void Extract(HWND dialog) {
     d.job.chosenPosition = position == CB_ERR ? 0 : static_cast<int>(position);
     d.job.phase = 1;
     ShowView(dialog);
+    FocusOn(dialog, IDCANCEL);
     StartWorker(dialog);
 }
 
@@ -165,6 +172,8 @@ void OnNote(HWND dialog, WPARAM wParam) {
     if (effect.fillCombo) FillCombo(dialog);
     if (effect.detailsChanged) ShowDetails(dialog);
     ShowView(dialog);
+    if (effect.fillCombo) FocusOn(dialog, d.view.extractEnabled ? IDOK : IDC_EXT_BROWSE);
+    else if (note->kind == kNoteFinished) FocusOn(dialog, d.view.browseEnabled ? IDC_EXT_BROWSE : IDCANCEL);
 }
 
 void OnRequest(HWND dialog, WPARAM wParam) {

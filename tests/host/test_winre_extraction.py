@@ -1,0 +1,227 @@
+"""WinRE extraction from Windows media, driven from the wizard's File menu in
+one Windows 10 host: ISO files attached through the host's virtual disk
+library (drive V:), install.wim and install.esd files, the index names, the
+export, the read-only mount and the WinRE copied out with its details file,
+and the failures, prompts and cancels on the way. After every run nothing
+is attached, nothing is mounted and no work WIM is left."""
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from simhost import HostTestCase, QF, ROOT  # noqa: E402
+
+sys.path.insert(0, os.path.join(ROOT, "simhost", "fixtures"))
+import mediafixtures  # noqa: E402
+import wimfixtures  # noqa: E402
+
+BUILD = os.environ.get("QF_BUILD_DIR", os.path.join(ROOT, "build"))
+TITLE = "QFWinPE/RE Builder"
+DIALOG = "Extract WinRE"
+PATH, BROWSE, COMBO, STATUS, BAR, DETAILS = 1110, 1175, 1051, 1180, 1010, 1181
+ITEMS_10 = ["Auto-select", "1 - WINDOWS 10 PRO (0.00 GB)", "2 - WINDOWS 10 HOME (14.00 GB)*",
+            "3 - WINDOWS 10 PRO N (0.00 GB)"]
+WINRE10 = "winre_x64_10.0.19041-1.0"
+DOS_HIDDEN, DOS_SYSTEM = 0x2, 0x4
+
+
+def q(text):
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+
+
+class WinREExtractionTest(HostTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.media = mediafixtures.ensure(BUILD)
+        cls.fixtures = wimfixtures.ensure(BUILD)
+        target = os.path.join(cls.host.drive_c, "media")
+        os.makedirs(target, exist_ok=True)
+        for name in os.listdir(cls.media):
+            if not name.startswith("."):
+                shutil.copy(os.path.join(cls.media, name), target)
+        cls.simhost = os.path.join(cls.host.drive_c, "simhost")
+        with open(os.path.join(cls.simhost, "dism", "config.txt"), encoding="utf-8") as f:
+            cls.dism_base = f.read()
+
+    def setUp(self):
+        super().setUp()
+        self.dism_config()
+        self.virtdisk_config()
+        shutil.rmtree(self.host.path("Extract_WinRE"), ignore_errors=True)
+
+    def tearDown(self):
+        # What every run leaves: nothing attached or mounted, no work WIM.
+        with open(os.path.join(self.simhost, "virtdisk", "state.txt"), encoding="utf-8") as f:
+            self.assertEqual(f.read().strip(), "", "an ISO is still attached")
+        self.assertEqual(os.listdir(os.path.join(self.simhost, "virtdisk", "media")), [])
+        mounts = os.path.join(self.simhost, "dism", "mounts.txt")
+        if os.path.exists(mounts):
+            with open(mounts, encoding="utf-8") as f:
+                self.assertEqual(f.read().strip(), "", "an image is still mounted")
+        self.assertFalse(os.path.exists(self.host.path("Extract_WinRE", "windows.wim")))
+
+    # Host set-up -----------------------------------------------------------
+    def dism_config(self, *rules):
+        for name in ("config.txt", "counts.txt"):
+            p = os.path.join(self.simhost, "dism", name)
+            if os.path.exists(p):
+                os.remove(p)
+        with open(os.path.join(self.simhost, "dism", "config.txt"), "w", encoding="utf-8", newline="\r\n") as f:
+            f.write(self.dism_base + "".join(rule + "\n" for rule in rules))
+
+    def virtdisk_config(self, *rules):
+        for name in ("config.txt", "counts.txt"):
+            p = os.path.join(self.simhost, "virtdisk", name)
+            if os.path.exists(p):
+                os.remove(p)
+        with open(os.path.join(self.simhost, "virtdisk", "config.txt"), "w", encoding="utf-8",
+                  newline="\r\n") as f:
+            f.write("".join(rule + "\n" for rule in rules))
+
+    def settings(self, text):
+        with open(self.host.path("QFWinPE.ini"), "w", encoding="utf-8", newline="\r\n") as f:
+            f.write(text)
+
+    def extracted(self, *parts):
+        return self.host.path("Extract_WinRE", *parts)
+
+    def dos_attributes(self, path):
+        try:
+            value = os.getxattr(path, "user.DOSATTRIB")
+        except OSError:
+            return 0
+        text = value.split(b"\0")[0].decode("ascii", "replace")
+        return int(text, 16) if text.startswith("0x") else 0
+
+    def fixture_digest(self, name):
+        with open(os.path.join(self.fixtures, name + ".wim"), "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+
+    def digest(self, path):
+        with open(path, "rb") as f:
+            return hashlib.sha256(f.read()).hexdigest()
+
+    # Scripts -----------------------------------------------------------------
+    @staticmethod
+    def open_dialog():
+        return ['window %s' % q(TITLE), 'menu f e', 'window %s' % q(DIALOG), 'state 1 disabled',
+                'state %d disabled' % COMBO]
+
+    @staticmethod
+    def choose(source):
+        return ['click %d' % BROWSE, 'open-file %s' % q(source), 'text %d %s' % (PATH, q(source))]
+
+    @staticmethod
+    def close_all():
+        return ['window %s' % q(DIALOG), 'keys esc', 'gone %s' % q(DIALOG), 'window %s' % q(TITLE), 'keys esc',
+                'exit 0']
+
+    def drive(self, lines):
+        r = self.host.drive('\n'.join(['timeout 120'] + lines))
+        self.assertEqual(r.code, 0, r)
+        return r
+
+    def virtdisk_calls(self, r):
+        return [c.split("\t", 1)[1] for c in r.calls if c.startswith("virtdisk\t")]
+
+    # Tests -----------------------------------------------------------------
+    def test_iso_auto_select_extracts_the_home_editions_winre_twice(self):
+        source = "C:\\media\\win10.iso"
+        r = self.drive(self.open_dialog() + self.choose(source) + [
+            'items %d %s' % (COMBO, " ".join(q(i) for i in ITEMS_10)),
+            'selected %d "Auto-select"' % COMBO, 'state 1 enabled', 'state %d enabled' % BROWSE,
+            'press 1', 'text %d "WinRE successfully extracted."' % STATUS, 'progress %d 100' % BAR,
+            'state 1 hidden', 'text 2 "Close"', 'state %d disabled' % BROWSE] + self.close_all())
+        calls = self.virtdisk_calls(r)
+        opens = [c for c in calls if c.startswith("OpenVirtualDisk ")]
+        self.assertEqual(opens, ["OpenVirtualDisk %s type=1 access=0xD0000 flags=0x0 parameters=none" % source] * 2)
+        self.assertEqual([c for c in calls if c.startswith("AttachVirtualDisk ")],
+                         ["AttachVirtualDisk flags=0x3 provider=0x0 parameters=none"] * 2)
+        self.assertEqual(len([c for c in calls if c.startswith("DetachVirtualDisk ")]), 2)
+        copy = self.extracted(WINRE10 + ".wim")
+        self.assertEqual(self.digest(copy), self.fixture_digest("winre10-19041-x64"))
+        # Winre.wim on the media is hidden and system; the copy and its details are not.
+        self.assertEqual(self.dos_attributes(copy) & (DOS_HIDDEN | DOS_SYSTEM), 0)
+        self.assertEqual(self.dos_attributes(self.extracted(WINRE10 + ".txt")) & (DOS_HIDDEN | DOS_SYSTEM), 0)
+        with open(self.extracted(WINRE10 + ".txt"), "rb") as f:
+            self.assertEqual(f.read(), (
+                "Extracted WinRE WIM Details:\r\n\r\n"
+                "           File: C:\\QFWinPE\\Extract_WinRE\\%s.wim\r\n"
+                "    Source File: C:\\media\\win10.iso\r\n"
+                "   Source Index: 2 - WINDOWS 10 HOME\r\n"
+                "        Version: 10.0.19041\r\n"
+                "   Service Pack: 1.0\r\n"
+                "   Architecture: x64\r\n\r\n" % WINRE10).encode("utf-8"))
+        texts = self.host.log_texts()
+        volumes = [t for t in texts if t.startswith("Volume mount point for ISO: ")]
+        self.assertEqual(len(volumes), 2, texts)
+        self.assertRegex(volumes[0], r"^Volume mount point for ISO: \\\\\?\\Volume\{[0-9a-f-]+\}\\$")
+        self.assertIn("Exporting Windows install.wim from source file (2,WINDOWS 10 HOME)", texts)
+        # Once more: the same edition beside the first.
+        self.drive(self.open_dialog() + self.choose(source) + [
+            'items %d %s' % (COMBO, " ".join(q(i) for i in ITEMS_10)), 'press 1',
+            'text %d "WinRE successfully extracted."' % STATUS] + self.close_all())
+        self.assertEqual(self.digest(self.extracted(WINRE10 + "_01.wim")), self.fixture_digest("winre10-19041-x64"))
+
+    def test_esd_sources_and_an_esd_on_the_media(self):
+        r = self.drive(self.open_dialog() + self.choose("C:\\media\\install-10.esd") + [
+            'items %d %s' % (COMBO, " ".join(q(i) for i in ITEMS_10))] +
+            self.choose("C:\\media\\win10esd.iso") + [
+            'items %d %s' % (COMBO, " ".join(q(i) for i in ITEMS_10))] + self.close_all())
+        calls = self.virtdisk_calls(r)
+        # The .esd file attaches nothing; the ISO after it attaches once.
+        self.assertEqual([c.split(" ")[0] for c in calls],
+                         ["OpenVirtualDisk", "AttachVirtualDisk", "GetVirtualDiskPhysicalPath",
+                          "DetachVirtualDisk"])
+        dism = [c for c in r.calls if c.startswith("dism\t") and "/Get-WimInfo" in c]
+        self.assertIn('/WimFile:"C:\\media\\install-10.esd"', dism[0])
+        self.assertRegex(dism[1], r'/WimFile:"\\\\\?\\Volume\{[0-9a-f-]+\}\\sources\\install\.esd"')
+
+    def test_server_image_and_a_chosen_entry(self):
+        self.drive(self.open_dialog() + self.choose("C:\\media\\install-server.wim") + [
+            'items %d "Auto-select" "1 - WINDOWS 10 EDUCATION (0.00 GB)" "2 - WINDOWS SERVER 2022 STANDARD '
+            '(0.00 GB)*" "3 - WINDOWS SERVER 2022 DATACENTER (0.00 GB)"' % COMBO,
+            'choose %d "1 - WINDOWS 10 EDUCATION (0.00 GB)"' % COMBO, 'press 1',
+            'text %d "WinRE successfully extracted."' % STATUS] + self.close_all())
+        self.assertEqual(self.digest(self.extracted("winre_x64_10.0.22621-1.0.wim")),
+                         self.fixture_digest("winre11-22621-x64"))
+
+    def test_index_failures_leave_browse_usable(self):
+        """Each failure of the index phase in one dialog, Browse enabled again after each; the fault
+        rules count the calls of the whole run (noinstall.iso makes the first of each)."""
+        self.virtdisk_config("fail open 2", "fail attach 2", "fail path 2 err=0x1F", "fail detach 3")
+        cases = [
+            ("C:\\media\\install-data.wim", "Error: Valid WIM index not found. (0x2)"),
+            ("C:\\media\\noinstall.iso", "Error: Windows install WIM not found."),
+            ("C:\\media\\win10.iso", "Error: Unable to open ISO. (0x2,0x2)"),
+            ("C:\\media\\win10.iso", "Error: Unable to attach ISO. (0x570,0x570)"),
+            ("C:\\media\\win10.iso", "Error: Unable to get physical path for ISO. (0x1F,0x1F)"),
+            ("C:\\media\\win10.iso", "Error: Unable to detach ISO. (0x15)"),
+            ("C:\\media\\notiso.iso", "Error: Unable to attach ISO. (0x570,0x570)"),
+        ]
+        lines = self.open_dialog()
+        for source, text in cases:
+            lines += self.choose(source) + ['text %d %s' % (STATUS, q(text)), 'progress %d 100' % BAR,
+                                            'state %d enabled' % BROWSE, 'state %d disabled' % COMBO]
+        r = self.drive(lines + self.close_all())
+        texts = self.host.log_texts()
+        for _, text in cases:
+            self.assertIn(text, texts)
+        calls = [c.split(" ")[0] for c in self.virtdisk_calls(r)]
+        # Three attaches succeeded (noinstall, the path failure, the detach failure): each was detached,
+        # the last one by closing its handle after the detach failed.
+        self.assertEqual(calls.count("AttachVirtualDisk"), 5)
+        self.assertEqual(calls.count("DetachVirtualDisk"), 3)
+
+    def test_physical_path_of_windows_cannot_be_resolved(self):
+        self.virtdisk_config("set physical-path device")
+        self.drive(self.open_dialog() + self.choose("C:\\media\\win10.iso") + [
+            'text %d "Error: Unable to get volume mount point for ISO. (0x1126)"' % STATUS] + self.close_all())
+
+
+if __name__ == "__main__":
+    unittest.main()
