@@ -149,6 +149,7 @@ qf_host_new() {
   qf_host_virtdisk "$c" "$b32" "$b64"
   qf_host_startup_files "$c" "$b32" "$b64"
   qf_host_wlan "$c" "$b32" "$b64"
+  cp "$b32/simhost-bin/hivetool.exe" "$c/simhost/"  # loads, unloads and holds hives for registry tests
   # Windows\Boot: the booting files a QFWinRE media tree takes from the host.
   python3 "$QF_ROOT/simhost/media/bootfiles.py" windows "$c/windows" "host Windows $windows" || return 1
   # A variant identity (10-1809) has the boot set-up of its family (10).

@@ -9,6 +9,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from simhost import QF  # noqa: E402
 from test_pipeline import API, COMMAND_LINE, PipelineHost  # noqa: E402
 import winehive  # noqa: E402
 
@@ -123,6 +124,30 @@ class Windows10(unittest.TestCase):
         for key in ("Classes\\.qfi", "Classes\\OstraneFile"):
             self.assertFalse(software.has_key(key), key)
         self.assertEqual(self.host_machine_keys(), [])
+
+    def test_held_system_hive_is_reported_and_the_build_goes_on(self):
+        # Another process keeps the build's SYSTEM hive open from its load on, so it cannot be unloaded.
+        holder = subprocess.Popen([QF, "run", "--host", self.h.host.dir, "--exe", "C:\\simhost\\hivetool.exe", "--",
+                                   "hold", "QFWINPE_SYSTEM", "300", "--wait"],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            run = self.h.build(COMMAND_LINE)
+        finally:
+            # Stopping the server ends the holder; the hive stays loaded, as after a crash.
+            subprocess.run([QF, "host", "stop", self.h.host.dir], check=True)
+            holder.wait(timeout=60)
+            subprocess.run([QF, "host", "start", self.h.host.dir], check=True)
+        self.assertIn("hivetool\theld\tQFWINPE_SYSTEM\t0", run.calls, run)
+        self.assertEqual(run.finished, ("Done", 0), run)
+        self.assertIn("Error: Unable to unload SYSTEM hive", run.build_log, run)
+        for hive in ("SOFTWARE", "DEFAULT"):
+            self.assertNotIn("Error: Unable to unload %s hive" % hive, run.build_log, run)
+        self.assertEqual(run.build_log[-1], "Build process completed successfully", run)
+        left = self.host_machine_keys()
+        self.assertTrue(left)
+        self.assertEqual([k for k in left if not k.upper().startswith("[QFWINPE_SYSTEM")], [], left[:5])
+        r = self.h.host.run("unload", "QFWINPE_SYSTEM", exe="C:\\simhost\\hivetool.exe")
+        self.assertEqual(r.code, 0, r)
 
 
 class BadSoftwareHive(unittest.TestCase):
