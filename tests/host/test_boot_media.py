@@ -239,6 +239,27 @@ class Windows10(PipelineTestCase):
         self.assertTrue([t for t in run.build_log if t.startswith(failure + " (0x")], run)
         self.assertEqual(run.build_log[-1], "Build process failed", run)
 
+    def test_missing_ram_disk_image(self):
+        h = self.h
+        # Gone from the host and, by the build script, from the mounted image.
+        host_sdi = h.c("windows", "Boot", "DVD", "PCAT", "BOOT.SDI")
+        saved = h.c("simhost", "BOOT.SDI.saved")
+        os.rename(host_sdi, saved)
+        h.host.write_bytes(b'@echo off\r\ndel "%QFWinPE_MountPath%\\Windows\\Boot\\DVD\\PCAT\\BOOT.SDI"\r\n',
+                           "config", "BuildScript.cmd")
+        try:
+            run, _ = h.media_build(COMMAND_LINE + "[Options]\nBuildScript=1\n")
+        finally:
+            os.rename(saved, host_sdi)
+            os.remove(h.host.path("config", "BuildScript.cmd"))
+        self.assertEqual(run.finished, ("Done", 0), run)
+        self.assertInOrder(run.build_log, [
+            "Creating CD/UFD/ISO file layout",
+            "Warning: One or more of the boot files are missing (media may not boot correctly)",
+            "  | C:\\QFWinPE\\ISO\\Boot\\boot.sdi", "Build process completed with warnings"], run)
+        self.assertIsNone(h.file("ISO", "Boot", "BOOT.SDI"))
+        self.assertIsNotNone(h.file("ISO", "sources", "boot.wim"))
+
     def test_boot_file(self):
         h = self.h
         run, _ = h.media_build(COMMAND_LINE, build_type=3)
@@ -319,6 +340,43 @@ class Windows10(PipelineTestCase):
                 self.assertEqual(text_of(f.read()), tag(oscdimg, "efisys.bin"))
         finally:
             h.install_kit("--remove")
+
+
+class Windows81(PipelineTestCase):
+    """A Windows 8.1 host with its own 8.1 WinRE, and a 7 AIK."""
+    windows = "8.1"
+
+    @classmethod
+    def setUpClass(cls):
+        cls.h = MediaHost(cls.__name__, cls.windows).create()
+
+    def test_own_winre_takes_the_hosts_files(self):
+        h = self.h
+        run, _ = h.media_build(COMMAND_LINE)
+        self.assertEqual(run.finished, ("Done", 0), run)
+        self.assertIn("Copying booting files (0,2)", run.build_log, run)
+        tree = {rel: text for rel, text in h.tree("ISO").items() if rel.lower().startswith(("boot", "efi"))}
+        self.assertEqual(tree, {rel: tag("host Windows 8.1", src) for rel, src in QFWINRE_TREE.items()})
+        with open(h.host.path("efisys.bin"), "rb") as f:
+            self.assertEqual(text_of(f.read()), tag("host Windows 8.1", "Boot\\DVD\\EFI\\en-US\\efisys_noprompt.bin"))
+
+    def test_aik_media_for_x86(self):
+        h = self.h
+        h.install_kit("aik7")
+        try:
+            run, _ = h.media_build(COMMAND_LINE, project="qfwinpe", arch="x86")
+        finally:
+            h.install_kit("--remove")
+        self.assertEqual(run.finished[1], 0, run)
+        kit = "aik7 x86 Tools\\PETools\\x86"
+        tree = {rel.lower(): text for rel, text in h.tree("ISO").items()}
+        self.assertEqual(tree.get("bootmgr"), tag(kit, "bootmgr"))
+        self.assertEqual(tree.get("boot\\boot.sdi"), tag(kit, "boot\\boot.sdi"))
+        self.assertNotIn("boot\\bootfix.bin", tree)
+        self.assertFalse([rel for rel in tree if rel.startswith("efi\\") or rel == "bootmgr.efi"], tree)
+        with open(h.host.path("efisys.bin"), "rb") as f:
+            self.assertEqual(text_of(f.read()), tag(kit, "boot\\efisys_noprompt.bin"))
+        self.assertIsNone(h.file("efisys_noprompt.bin"))
 
 
 if __name__ == "__main__":
