@@ -113,6 +113,32 @@ wimlib-imagex extract "$(find "$PF/ISO" -maxdepth 2 -ipath "$PF/ISO/sources/boot
   /Windows/INF/simhost-drivers.txt --to-stdout | sed 's/\r$//; s/^/    /'
 rm -f "$PF/QFWinPE.ini"
 
+section "Run 6g: the host's saved Wi-Fi networks and a profile file exported into a QFWinRE build"
+"$QF" host wifi "$HOST" --file Office-Lab > /dev/null
+printf '[Options]\r\nWiFiExportProfiles=1\r\nWiFiExportClearText=1\r\nWiFiAutoConnect=1\r\n[General]\r\nUseDismAPI=0\r\n' \
+  > "$PF/QFWinPE.ini"
+run --exe 'C:\simhost\builddriver.exe' -- 'C:\simhost\notes.json' --project qfwinre --type 2 --arch amd64 --build
+echo "  the export's lines:"
+sed 's/^\xEF\xBB\xBF//; s/\r$//' "$PF/QFWinPE.log" | sed -n '/Creating QFWinRE build/,$p' \
+  | sed -E 's/^[0-9-]+ [0-9:]+ - (\[[0-9,]+\] - )?//' | grep -E '^(Exporting|Interface|Profile|No profiles|Error)' \
+  | sed 's/^/    /'
+echo "  the image's Windows\\System32\\Wi-Fi-Profiles (never the keys themselves):"
+python3 - "$(find "$PF/ISO" -maxdepth 2 -ipath "$PF/ISO/sources/boot.wim" | head -1)" "$QF_ROOT/tests/host" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+import winehive
+hive = winehive.read_wim_hive(sys.argv[1], "/Windows/System32/Wi-Fi-Profiles")
+print("    AutoConnect=%d ProfileCount=%d" % (hive.value("", "AutoConnect")[1], hive.value("", "ProfileCount")[1]))
+for key in hive.subkeys(""):
+    v = hive.values(key)
+    xml = v["Profile"][1]
+    kind = ("key: clear" if "<protected>false</protected>" in xml else
+            "key: protected" if "<keyMaterial>" in xml else "no key")
+    print("    %s  %-16s SystemProfile=%d Connect=%d  %s" % (hive.keys[key][0], v["Name"][1], v["SystemProfile"][1],
+                                                            v["Connect"][1], kind))
+PY
+rm -f "$PF/QFWinPE.ini" "$PF/Wi-Fi-Office-Lab.xml"
+
 section "Run 6d: a QFWinPE build from the Windows 10 kit with German, its locale and time zone, and Bitlocker"
 "$QF" host install-kit "$HOST" adk10-19041 | sed 's/^/  installed: /'
 printf '[Options]\r\nLanguagePack=de-de\r\nAddFontSupport=1\r\nInputLocale=de-DE\r\nTimeZone=30\r\nAddBitlocker=1\r\n[General]\r\nUseDismAPI=0\r\n' \
