@@ -92,17 +92,19 @@ qf_dist() {
 }
 
 # qf_readme_shots OUTDIR: the README's pictures at 96 DPI, one host, one run
-# of the wizard and one of the usage window. The build type, building and
-# finished pages join once the pages run their workers (src/ui/Landed.h);
-# before that they show empty choices and bars.
+# of the wizard and one of the usage window. Once the pages run their workers
+# (src/ui/Landed.h) the wizard builds QFWinRE boot media with the maker's
+# programs installed, so that the build type, building and finished pages
+# show a real run.
 qf_readme_shots() {
   local out="$1" host="$QF_BUILD_ROOT/readme-shots-host" script work
   qf_host_new "$host" 10 x86 active >/dev/null || return 1
   work=$(mktemp -d "${TMPDIR:-/tmp}/qfreadme.XXXXXX")
   script="$work/script.txt"
-  local pages=("132 welcome" "107 project")
+  local pages=("132 welcome" "107 project") walk=0
   if grep -q 'bool pageWorkers = true' "$QF_ROOT/src/ui/Landed.h"; then
-    pages+=("109 build-type" "134 creating" "135 finished")
+    walk=1
+    python3 "$QF_ROOT/simhost/programs/install.py" "$host" --suite >/dev/null || return 1
   fi
   local entry
   {
@@ -110,6 +112,14 @@ qf_readme_shots() {
     for entry in "${pages[@]}"; do
       echo "goto ${entry% *}"; echo "page ${entry% *}"; echo "shot ${entry#* }"
     done
+    if [[ $walk == 1 ]]; then
+      # The requirements check moves on by itself; the shot of the build is
+      # taken while it waits to unmount (about two seconds).
+      echo 'timeout 180'; echo 'press next'; echo 'page 109'; echo 'shot build-type'
+      echo 'press next'; echo 'page 133'; echo 'press next'; echo 'page 134'
+      echo 'text 1009 "Preparing to unmount image"'; echo 'shot creating'
+      echo 'page 135'; echo 'shot finished'
+    fi
     echo 'goto 132'; echo 'page 132'
     echo 'command 104'; echo 'window "About QFWinPE/RE Builder"'; echo 'shot about'; echo 'press ok'
     echo 'gone "About QFWinPE/RE Builder"'

@@ -359,7 +359,8 @@ qf_host_stop() {
 
 # qf_host_run DIR EXE ANSWER ARGS... ; exits with the program's exit code.
 # With QF_CLOSE_DIALOGS set, the program's dialogs are recorded and closed;
-# QF_ANSWERS names a file of answer rules for its message boxes (hostrun.cpp).
+# QF_ANSWERS names a file of answer rules for its message boxes (hostrun.cpp);
+# QF_PRESS lists wizard buttons to press in turn (back,next,finish,cancel).
 qf_host_run() {
   local dir="$1" exe="$2" answer="$3"
   shift 3
@@ -372,7 +373,7 @@ qf_host_run() {
       answers=(--answers 'C:\simhost\answers.txt')
     fi
     exec wine 'C:\simhost\hostrun.exe' --dialogs 'C:\simhost\dialogs.log' --answer "$answer" "${answers[@]}" \
-      ${QF_CLOSE_DIALOGS:+--close-dialogs} --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@"
+      ${QF_CLOSE_DIALOGS:+--close-dialogs} ${QF_PRESS:+--press "$QF_PRESS"} --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@"
   )
 }
 

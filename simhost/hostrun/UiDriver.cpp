@@ -59,6 +59,7 @@ std::vector<std::wstring> Tokens(const std::wstring& line) {
             while (i < line.size() && line[i] != L'"') {
                 if (line[i] == L'\\' && i + 1 < line.size() && (line[i + 1] == L'"' || line[i + 1] == L'\\')) ++i;
                 else if (line[i] == L'\\' && i + 1 < line.size() && line[i + 1] == L'n') { token += L'\n'; i += 2; continue; }
+                else if (line[i] == L'\\' && i + 1 < line.size() && line[i + 1] == L'r') { token += L'\r'; i += 2; continue; }
                 token += line[i++];
             }
             ++i;
@@ -205,7 +206,16 @@ private:
     }
 
     // A control by id or name; a name that is neither is a window title.
+    // "PAGE:ID" is a control of another page of the sheet (one that was shown
+    // before keeps its controls).
     HWND Resolve(const std::wstring& token) const {
+        const size_t colon = token.find(L':');
+        if (current_ != nullptr && colon != std::wstring::npos && IsNumber(token.substr(0, colon)) &&
+            IsNumber(token.substr(colon + 1))) {
+            LRESULT index = Ask(current_, PSM_IDTOINDEX, 0, _wtoi(token.substr(0, colon).c_str()));
+            HWND page = index < 0 ? nullptr : reinterpret_cast<HWND>(Ask(current_, PSM_INDEXTOHWND, index));
+            return page ? ::GetDlgItem(page, _wtoi(token.substr(colon + 1).c_str())) : nullptr;
+        }
         static const struct {
             const wchar_t* name;
             int id;
@@ -224,7 +234,9 @@ private:
     }
 
     // Waits -------------------------------------------------------------
-    bool WaitFor(const std::function<bool()>& done, DWORD ms = kWaitMs) {
+    // ms 0: the script's wait (timeout SECONDS), 10 s unless set.
+    bool WaitFor(const std::function<bool()>& done, DWORD ms = 0) {
+        if (ms == 0) ms = waitMs_;
         DWORD started = ::GetTickCount();
         for (;;) {
             if (done()) return true;
@@ -295,7 +307,7 @@ private:
         const std::wstring& verb = t[0];
         auto arg = [&](size_t i) { return i < t.size() ? t[i] : std::wstring(); };
         static const wchar_t* const kQuiet[] = {L"answer", L"exit", L"gone", L"close", L"sleep",
-                                                L"rects",  L"shot", L"open-file", L"folder", L"release"};
+                                                L"rects",  L"shot", L"open-file", L"folder", L"release", L"timeout"};
         bool quiet = false;
         for (const wchar_t* q : kQuiet) quiet = quiet || verb == q;
         if (!quiet) {
@@ -314,12 +326,19 @@ private:
                 return L"no window titled \"" + title + L"\"";
             return {};
         }
+        if (verb == L"timeout") {
+            // How long the following waits and checks wait (a build takes minutes).
+            int seconds = _wtoi(arg(1).c_str());
+            if (seconds <= 0) return L"timeout wants a number of seconds";
+            waitMs_ = static_cast<DWORD>(seconds) * 1000;
+            return {};
+        }
         if (verb == L"sleep") {
             ::Sleep(static_cast<DWORD>(_wtoi(arg(1).c_str())));
             return {};
         }
         if (verb == L"exit") {
-            if (::WaitForSingleObject(setup_.process, kWaitMs) != WAIT_OBJECT_0) return L"the program did not end";
+            if (::WaitForSingleObject(setup_.process, waitMs_) != WAIT_OBJECT_0) return L"the program did not end";
             DWORD code = 0;
             ::GetExitCodeProcess(setup_.process, &code);
             if (static_cast<int>(code) != _wtoi(arg(1).c_str()))
@@ -762,6 +781,7 @@ private:
     std::string detail_;
     std::vector<WORD> held_;
     bool holding_ = false;
+    DWORD waitMs_ = kWaitMs;
 };
 
 }  // namespace

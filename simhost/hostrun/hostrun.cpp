@@ -7,11 +7,15 @@
 // test waits on a leftover process. With --close-dialogs the program's other
 // dialogs are recorded too (title and the text of each control, by id) and
 // closed as the user would with Escape. Without either, the wizard is
-// recorded ("wizard": true, its page) and cancelled. With --script the launcher plays the
+// recorded ("wizard": true, its page) and cancelled, or with --press its buttons are
+// pressed in the order given, each once the wizard has moved on from the page of the
+// last press and the button is shown and enabled (every press is recorded with its
+// page, "press": the button); the wizard is left alone after the last. With --script the launcher plays the
 // user from a script instead (UiDriver.h): message boxes are then answered
 // by the script alone, and one it did not expect fails the run (exit 122).
 //
 //   hostrun.exe [--dialogs FILE] [--answer default|none] [--answers FILE] [--close-dialogs]
+//               [--press back|next|finish|cancel[,...]]
 //               [--timeout SECONDS] [--script FILE [--log FILE] [--shots FOLDER]] -- PROGRAM ARGS...
 //
 // --answers FILE (UTF-8): one rule a line, TITLE<TAB>TEXT<TAB>N|*<TAB>BUTTON;
@@ -94,6 +98,9 @@ struct Watch {
     std::vector<AnswerRule> rules;
     bool missingButton = false;
     std::set<HWND> handled;
+    std::vector<std::wstring> presses;  // sheet buttons still to press
+    HWND wizard = nullptr;              // the wizard being pressed
+    int pressedOn = -1;                 // the page of the last press; -1 before the first
 };
 
 bool WildMatch(const wchar_t* pattern, const wchar_t* text) {
@@ -214,6 +221,39 @@ void RecordAndCloseDialog(Watch& watch, HWND window) {
     ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
+int WizardPage(HWND wizard) {
+    DWORD_PTR page = 0, index = 0, id = 0;
+    if (!::SendMessageTimeoutW(wizard, PSM_GETCURRENTPAGEHWND, 0, 0, SMTO_ABORTIFHUNG, 2000, &page) || page == 0)
+        return 0;
+    ::SendMessageTimeoutW(wizard, PSM_HWNDTOINDEX, page, 0, SMTO_ABORTIFHUNG, 2000, &index);
+    ::SendMessageTimeoutW(wizard, PSM_INDEXTOID, index, 0, SMTO_ABORTIFHUNG, 2000, &id);
+    return static_cast<int>(id);
+}
+
+// The next press of --press, once the wizard has left the page of the last
+// one and shows the button enabled.
+void PressNext(Watch& watch) {
+    if (watch.presses.empty() || watch.wizard == nullptr || !::IsWindow(watch.wizard)) return;
+    static const struct {
+        const wchar_t* name;
+        int button, id;
+    } kSheetButtons[] = {{L"back", PSBTN_BACK, 0x3023}, {L"next", PSBTN_NEXT, 0x3024},
+                         {L"finish", PSBTN_FINISH, 0x3025}, {L"cancel", PSBTN_CANCEL, IDCANCEL}};
+    const int page = WizardPage(watch.wizard);
+    if (page == 0 || page == watch.pressedOn) return;
+    for (const auto& b : kSheetButtons) {
+        if (watch.presses.front() != b.name) continue;
+        HWND button = ::GetDlgItem(watch.wizard, b.id);
+        if (button == nullptr || !::IsWindowVisible(button) || !::IsWindowEnabled(button)) return;
+        Record(watch, "{\"title\": " + JsonString(WindowText(watch.wizard)) + ", \"wizard\": true, \"page\": " +
+                          std::to_string(page) + ", \"press\": " + JsonString(b.name) + "}\n");
+        watch.pressedOn = page;
+        watch.presses.erase(watch.presses.begin());
+        ::PostMessageW(watch.wizard, PSM_PRESSBUTTON, b.button, 0);
+        return;
+    }
+}
+
 BOOL CALLBACK OnWindow(HWND window, LPARAM param) {
     Watch& watch = *reinterpret_cast<Watch*>(param);
     if (!::IsWindowVisible(window) || watch.handled.count(window)) return TRUE;
@@ -230,11 +270,12 @@ BOOL CALLBACK OnWindow(HWND window, LPARAM param) {
             !InJob(watch, pid))
             return TRUE;
         watch.handled.insert(window);
-        DWORD_PTR index = 0, id = 0;
-        ::SendMessageTimeoutW(window, PSM_HWNDTOINDEX, page, 0, SMTO_ABORTIFHUNG, 2000, &index);
-        ::SendMessageTimeoutW(window, PSM_INDEXTOID, index, 0, SMTO_ABORTIFHUNG, 2000, &id);
+        if (!watch.presses.empty()) {
+            watch.wizard = window;
+            return TRUE;
+        }
         Record(watch, "{\"title\": " + JsonString(WindowText(window)) + ", \"wizard\": true, \"page\": " +
-                          std::to_string(id) + "}\n");
+                          std::to_string(WizardPage(window)) + "}\n");
         ::PostMessageW(window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
         return TRUE;
     }
@@ -291,6 +332,20 @@ int wmain(int argc, wchar_t** argv) {
         if (a == L"--dialogs" && i + 1 < argc) watch.dialogsPath = argv[++i];
         else if (a == L"--answer" && i + 1 < argc) watch.answer = std::wstring(argv[++i]) != L"none";
         else if (a == L"--close-dialogs") watch.closeDialogs = true;
+        else if (a == L"--press" && i + 1 < argc) {
+            std::wstring list = argv[++i];
+            for (size_t start = 0; start <= list.size();) {
+                size_t comma = list.find(L',', start);
+                if (comma == std::wstring::npos) comma = list.size();
+                std::wstring name = list.substr(start, comma - start);
+                if (name != L"back" && name != L"next" && name != L"finish" && name != L"cancel") {
+                    std::fwprintf(stderr, L"hostrun: unknown button %ls\n", name.c_str());
+                    return 125;
+                }
+                watch.presses.push_back(name);
+                start = comma + 1;
+            }
+        }
         else if (a == L"--answers" && i + 1 < argc) {
             if (!LoadAnswers(argv[++i], watch.rules)) {
                 std::fwprintf(stderr, L"hostrun: cannot read %ls\n", argv[i]);
@@ -358,6 +413,7 @@ int wmain(int argc, wchar_t** argv) {
     DWORD started = ::GetTickCount();
     while (::WaitForSingleObject(pi.hProcess, 40) == WAIT_TIMEOUT) {
         ::EnumWindows(OnWindow, reinterpret_cast<LPARAM>(&watch));
+        PressNext(watch);
         if (watch.missingButton) {
             std::fwprintf(stderr, L"hostrun: a box lacks the button an answer rule names\n");
             ::TerminateJobObject(watch.job, 123);

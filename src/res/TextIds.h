@@ -221,6 +221,55 @@
 #define IDS_FILE_ISO                  5074
 #define IDS_FILE_INSTALL_WIM          5075
 
+// Wizard pages 2-9 (5100-5399).
+#define IDS_PG_REQ_PASSED              5100
+#define IDS_PG_REQ_WARNINGS            5101
+#define IDS_PG_REQ_WARNING             5102
+#define IDS_PG_REQ_NOT_REQUIRED        5103
+#define IDS_PG_REQ_CANCELED            5104
+#define IDS_PG_REQ_CANCELING           5105
+#define IDS_PG_USB3_CANCELING          5110
+#define IDS_PG_USB3_CANCELED           5111
+#define IDS_PG_STATUS_NOT_CHECKED      5120
+#define IDS_PG_STATUS_NOT_FOUND        5121
+#define IDS_PG_STATUS_WIN7             5122
+#define IDS_PG_STATUS_QFWINRE          5123
+#define IDS_PG_STATUS_QFWINPE          5124
+#define IDS_PG_STATUS_X64              5125
+#define IDS_PG_STATUS_WITH_CORVANE     5126
+#define IDS_PG_STATUS_WINRE            5127
+#define IDS_PG_STATUS_WINPE            5128
+#define IDS_PG_CVW_RADIO               5130
+#define IDS_PG_CVW_BOOTWIM_SUFFIX      5131
+#define IDS_PG_CVW_WINRE_SUFFIX        5132
+#define IDS_PG_RESTORE_SELECTED        5133
+#define IDS_PG_RESTORE_SELECTED_TEXT   5134
+#define IDS_PG_SUM_PROJECT             5140
+#define IDS_PG_SUM_QFWINPE             5141
+#define IDS_PG_SUM_QFWINRE             5142
+#define IDS_PG_SUM_ARCH                5143
+#define IDS_PG_SUM_AMD64               5144
+#define IDS_PG_SUM_X86                 5145
+#define IDS_PG_SUM_TYPE                5146
+#define IDS_PG_SUM_SOURCE              5147
+#define IDS_PG_TYPE_MODIFY             5150
+#define IDS_PG_TYPE_RESTORE            5151
+#define IDS_PG_TYPE_MEDIA              5152
+#define IDS_PG_TYPE_BOOT_FILE          5153
+#define IDS_PG_TYPE_CVW_BOOTWIM        5154
+#define IDS_PG_TYPE_CVW_WINRE          5155
+#define IDS_PG_BUILD_CANCELING         5160
+#define IDS_PG_BUILD_FINISHED          5161
+#define IDS_PG_BUILD_CANCELED          5162
+#define IDS_PG_RESTORE_COMPLETE        5170
+#define IDS_PG_BUILD_SUCCEEDED         5171
+#define IDS_PG_WINRE_UPDATED           5172
+#define IDS_PG_RUN_PRESSEL             5173
+#define IDS_PG_BOOT_FILE               5174
+#define IDS_PG_BOOT_FILE_QFWINPE       5175
+#define IDS_PG_BOOT_FILE_QFWINRE       5176
+#define IDS_PG_BOOT_FILE_CREATED       5177
+
 // Requirements check (2000-2299)
 #define IDS_FMT_VERIFYING_REQUIREMENTS      2000  // "Verifying build requirements (%s)" with the project
 #define IDS_PROJECT_QFWINRE                 2001

@@ -8,6 +8,7 @@
 #include "build/BuildConfig.h"
 #include "core/BuildLog.h"
 #include "core/HostInfo.h"
+#include "core/ProgressNote.h"
 #include "core/ResourceText.h"
 #include "drivers/Usb3DriversReady.h"
 #include "process/CommandLine.h"
@@ -21,6 +22,7 @@
 #include "ui/SmallDialogs.h"
 #include "ui/WindowCentring.h"
 #include "ui/WizardRules.h"
+#include "ui/pages/WizardPages.h"
 #include "winre/ExtractionDialog.h"
 
 namespace qf {
@@ -102,6 +104,12 @@ void ApplyCommands(const PageCommands& c) {
     SetMenuState(IDM_SEARCH_WINRE, c.searchWinRE);
     SetMenuState(IDM_EXTRACT_WINRE, c.extractWinRE);
 }
+
+}  // namespace
+
+void ApplySheetCommands(const PageCommands& commands) { ApplyCommands(commands); }
+
+namespace {
 
 void ApplyPhase(int page, int phase) {
     ApplyCommands(CommandsFor(page, phase, CommandHostNow(), kLanded, Wizard().unattended));
@@ -237,25 +245,26 @@ bool OnNotify(HWND page, const NMHDR& header) {
             if (IsExteriorPage(id)) ::SetWindowSubclass(page, ExteriorLabels, 1, 0);
             ApplyPhase(id, kPhaseActive);
             if (id == kPageProject) ShowProjectType(page);
+            ActivatePage(page, id);
             SetResult(page, 0);
             return true;
         case PSN_WIZNEXT:
         case PSN_WIZBACK: {
             if (id == kPageProject) StoreProjectType(page);
+            LeavePage(page, id);
             NavigationFacts facts = NavigationNow();
             int target = header.code == PSN_WIZNEXT ? NextPage(id, facts) : BackPage(id, facts);
             SetResult(page, target == kPageNone ? -1 : target);
             return true;
         }
         case PSN_QUERYCANCEL: {
-            CancelFacts facts;
-            facts.page = id;  // the pages' workers report here once they run
-            CancelDecision decision = DecideCancel(facts);
-            if (decision == kCancelBeep) ::MessageBeep(MB_OK);
+            CancelDecision decision = DecideCancel(PageCancelFacts(id));
+            AnswerPageCancel(page, id, decision);
             SetResult(page, decision == kCancelClose ? FALSE : TRUE);
             return true;
         }
         case PSN_WIZFINISH:
+            FinishPage(page, id);
             SetResult(page, FALSE);
             return true;
         case NM_CLICK:
@@ -266,7 +275,7 @@ bool OnNotify(HWND page, const NMHDR& header) {
                 OpenWebAddress(page, WebSiteAddress() + path);
                 return true;
             }
-            return false;
+            return ClickPageLink(page, id, header.idFrom);
         default:
             return false;
     }
@@ -287,12 +296,16 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
             return TRUE;
         case WM_NOTIFY:
             return OnNotify(page, *reinterpret_cast<NMHDR*>(lParam)) ? TRUE : FALSE;
+        case kNoteMessage:
+            ReceivePageNote(page, PageOf(page), wParam);
+            return TRUE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDC_PROJECT_SETTINGS && HIWORD(wParam) == BN_CLICKED &&
                 PageOf(page) == kPageProject) {
                 OpenSettings(Wizard().mainWindow, false, false);
                 return TRUE;
             }
+            if (HIWORD(wParam) == BN_CLICKED && ClickPageRadio(page, PageOf(page), LOWORD(wParam))) return TRUE;
             return HandleSharedMenu(page, message, wParam) ? TRUE : FALSE;
         default:
             return FALSE;

@@ -16,6 +16,10 @@ WizardState& Wizard();
 // Menu commands every page shares; true when message was one of them.
 bool HandleSharedMenu(HWND page, UINT message, WPARAM wParam);
 
+struct PageCommands;
+// Sets the sheet's buttons, the Next text and the menu states as given.
+void ApplySheetCommands(const PageCommands& commands);
+
 // Paints the side panel of an exterior page (its whole client area).
 void PaintSidePanel(HWND page);
 

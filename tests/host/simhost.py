@@ -80,7 +80,7 @@ class Host:
 
     # Running programs ---------------------------------------------------
     def run(self, *args, exe=None, env=None, locale="en_US.UTF-8", timeout=300, close_dialogs=False, cwd=None,
-            answers=None):
+            answers=None, press=None):
         """Runs the program (or exe, a Windows path) with args; returns Result.
         cwd, a Linux folder (one below drive_c is that folder of C:), is the
         program's current folder.
@@ -88,7 +88,9 @@ class Host:
         over LANG when the environment already holds it). close_dialogs
         records the program's dialogs as {"title", "dialog": True, "controls":
         {id: text}} and closes them with Cancel. answers: rules for the
-        message boxes, (title, text, n or "*", button) each (hostrun.cpp)."""
+        message boxes, (title, text, n or "*", button) each (hostrun.cpp).
+        press: wizard buttons pressed in turn instead of cancelling the
+        wizard ("next,next,cancel"), each recorded with its page."""
         dialogs = os.path.join(self.drive_c, "simhost", "dialogs.log")
         if os.path.exists(dialogs):
             os.remove(dialogs)
@@ -103,6 +105,8 @@ class Host:
                 for rule in answers:
                     f.write("\t".join(str(part) for part in rule) + "\n")
             cmd += ["--answers", rules]
+        if press:
+            cmd += ["--press", press]
         cmd += ["--"] + list(args)
         full_env = dict(os.environ)
         full_env["LC_ALL"] = full_env["LANG"] = locale

@@ -70,12 +70,12 @@ class WizardFrame(HostTestCase):
         self.assertEqual(r.code, 0, r.output)
         self.assertIn("4 tests", r.output)
 
-    def test_requirements_page_offers_no_buttons_and_cancel_closes(self):
+    def test_requirements_page_ends_on_back_and_cancel_closes(self):
+        # This host has none of the maker's programs: the check fails, leaving only Back.
         r = self.drive('\n'.join([
             'window "%s"' % TITLE, 'keys alt+n', 'page 107', 'keys alt+n', 'page 108',
-            'buttons back=off next=off cancel=on',
-            # View Log is greyed while the check would run: its mnemonic does nothing.
-            'menu h l', 'sleep 500', 'gone "Program paused" 100', 'page 108', 'keys esc', 'exit 0']))
+            'text 1012 "Error: Corvane not found."', 'buttons back=on next=off cancel=on',
+            'keys esc', 'exit 0']))
         self.assertEqual(r.calls, [])
 
     def test_tab_order_is_visual(self):
