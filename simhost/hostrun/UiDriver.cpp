@@ -505,6 +505,27 @@ private:
                            reinterpret_cast<LPARAM>(c));
             return {};
         }
+        if (verb == L"select") {
+            // A list view's row, selected and focused as a click would leave
+            // it. LVM_SETITEMSTATE reads its LVITEMW in the program's memory;
+            // the fields it uses lie before the first pointer, so one buffer
+            // serves both the 32-bit and the 64-bit layout.
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            BYTE item[96] = {};
+            const UINT state = LVIS_SELECTED | LVIS_FOCUSED;
+            memcpy(item + 12, &state, sizeof state);  // state
+            memcpy(item + 16, &state, sizeof state);  // stateMask
+            void* remote = ::VirtualAllocEx(setup_.process, nullptr, sizeof item, MEM_COMMIT | MEM_RESERVE,
+                                            PAGE_READWRITE);
+            if (remote == nullptr) return L"no memory in the program for the list item";
+            bool ok = ::WriteProcessMemory(setup_.process, remote, item, sizeof item, nullptr) &&
+                      Ask(c, LVM_SETITEMSTATE, static_cast<WPARAM>(_wtoi(arg(2).c_str())),
+                          reinterpret_cast<LPARAM>(remote)) != 0;
+            ::VirtualFreeEx(setup_.process, remote, 0, MEM_RELEASE);
+            if (!ok) return L"row " + arg(2) + L" of " + arg(1) + L" could not be selected";
+            return {};
+        }
         if (verb == L"slide") {
             HWND c = Resolve(arg(1));
             if (c == nullptr) return L"no control " + arg(1);

@@ -6,7 +6,7 @@ namespace qf {
 
 struct Landed {
     bool bootWim = false;        // Boot WIM window
-    bool searchWinRE = false;    // WinRE search dialog
+    bool searchWinRE = true;     // WinRE search dialog
     bool extractWinRE = true;    // WinRE extraction dialog
     bool settingsSheet = false;  // settings property sheet; without it Settings edits the file
     bool pageWorkers = true;     // the requirements, USB 3 and build pages run their workers

@@ -24,6 +24,7 @@
 #include "ui/WizardRules.h"
 #include "ui/pages/WizardPages.h"
 #include "winre/ExtractionDialog.h"
+#include "winre/WinRESearchDialog.h"
 
 namespace qf {
 namespace {
@@ -357,8 +358,8 @@ bool HandleSharedMenu(HWND page, UINT message, WPARAM wParam) {
             OpenSettings(sheet, ::GetKeyState(VK_SHIFT) < 0, ::GetKeyState(VK_CONTROL) < 0);
             return true;
         case IDM_VIEW_LOG: ViewLog(sheet); return true;
+        case IDM_SEARCH_WINRE: ShowWinRESearch(sheet); return true;
         case IDM_BOOT_WIM:
-        case IDM_SEARCH_WINRE:
             return true;  // their windows have not landed; the commands stay greyed
         case IDM_EXTRACT_WINRE:
             ShowWinREExtraction(ResourceModule(RT_DIALOG, IDD_EXTRACT_WINRE), sheet, BrowseWindowsSource);

@@ -270,5 +270,55 @@ class WinRESearch(HostTestCase):
                          [("QFWinPE/RE Builder", "Error: Selected WIM file is not a WinRE WIM.")])
 
 
+    def ini_values(self, section):
+        lines = self.host.read_bytes("QFWinPE.ini").decode("utf-8-sig").split("\r\n")
+        values, current = {}, None
+        for line in lines:
+            if line.startswith("["):
+                current = line.strip("[]")
+            elif current == section and "=" in line:
+                key, _, value = line.partition("=")
+                values[key] = value
+        return values
+
+    def test_dialog_from_the_menu(self):
+        """Menu, Search with the alternates, the probe's row count, the first
+        row used (copied, or adopted at once from WinRE_Backup), Close keeps
+        the four options."""
+        rows, _ = self.search("--alternates", "1")
+        first = rows[0][0]
+        in_backup = first.lower().startswith("c:\\qfwinpe\\winre_backup\\")
+        if in_backup:
+            adopted = first
+            box = 'answer "WinRE Search" OK "WinRE WIM file configured as the source for QFWinRE builds."'
+        else:
+            adopted = "C:\\QFWinPE\\WinRE_Backup\\WinRE_Source_001.wim"
+            box = 'answer "WIM Copy" OK "WinRE WIM file copied and configured as the source for QFWinRE builds."'
+        self.clear_copies()
+        title = "Search for WinRE WIM"
+        r = self.host.drive("\n".join([
+            'window "QFWinPE/RE Builder"', 'command 32786', 'window "%s"' % title,
+            'text 254 "Select desired options and then click Search to begin. Select WIM in search results and '
+            'click Use WIM to use as QFWinRE source. Right-click WIM item for more options."',
+            'state 1107 checked', 'state 1049 checked', 'state 1102 unchecked', 'state 1169 unchecked',
+            'state 1 disabled', 'state 1163 hidden', 'state 1010 hidden',
+            'tick 1102', 'press 1154', 'timeout 120', 'text 1160 "%d"' % len(rows), 'text 1154 "Search"',
+            'text 1158 "%s"' % self.search("--alternates", "1")[1]["volumes"],
+            'select 1155 0', 'state 1 enabled',
+            'press 1', box, 'state 1163 hidden', 'text 2 "Close"',
+            'timeout 10', 'press 2', 'gone "%s"' % title, 'window "QFWinPE/RE Builder"', 'press cancel', 'exit 0']))
+        self.assertEqual(r.code, 0, r)
+        general = self.ini_values("General")
+        self.assertEqual([general.get(k) for k in ("WinRESearchLimit", "WinRESearchDetails", "WinRESearchAlternates",
+                                                    "WinRESearchNetDrvs")], ["1", "1", "1", "0"], general)
+        self.assertEqual(self.ini_values("Options").get("WinRESource"), "1")
+        self.assertEqual(self.ini_values("Paths").get("WinRESourceWIM"), adopted)
+        if not in_backup:
+            self.assertTrue(os.path.exists(self.backup("WinRE_Source_001.txt")))
+        texts = self.host.log_texts()
+        self.assertIn("Searching for WinRE files", texts)
+        self.assertIn("WinRE search finished", texts)
+        self.clear_copies()
+
 if __name__ == "__main__":
     unittest.main()
