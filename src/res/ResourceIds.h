@@ -84,6 +84,16 @@
 #define IDC_WIMD_GROUP        1160
 #define IDC_WIMD_DETAILS      1161   // list view: item, value
 #define IDC_WIMD_PROGRAMS     1162   // list view: program, version
+
+// The Boot WIM progress window; the unattended build's up-to-date window uses it too.
+#define IDD_BOOTWIM_PROGRESS  149
+#define IDC_BWP_ICON          1211  // set from the program (libraries carry no icons)
+#define IDC_BWP_GROUP         241
+#define IDC_BWP_STATUS        1108
+#define IDC_BWP_LINK          1055
+#define IDC_BWP_DETAILS_GROUP 1109
+#define IDC_BWP_DETAILS       1110
+
 // WinRE extraction from Windows media.
 #define IDD_EXTRACT_WINRE     1094
 #define IDC_EXT_PATH          1110   // read-only path edit

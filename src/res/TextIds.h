@@ -115,6 +115,14 @@
 #define IDS_USAGE_BUILD_CVW_EXAMPLE1_TEXT    405
 #define IDS_USAGE_BUILD_CVW_EXAMPLE2_COMMAND 406
 #define IDS_USAGE_BUILD_CVW_EXAMPLE2_TEXT    407
+// The unattended build (420-439).
+#define IDS_UNATT_STARTED                    420  // "Command line build operation started"
+#define IDS_UNATT_SWITCHING_TO_BOOTWIM       421
+#define IDS_UNATT_FMT_REBUILD_NOT_REQUIRED   422  // "Rebuild of %s not required"
+#define IDS_UNATT_ERR_REQUIRES_WIN7          423
+#define IDS_UNATT_REBUILD                    424
+#define IDS_UNATT_CLOSE                      425
+#define IDS_UNATT_ERR_FMT_SHEET              426
 
 // Deployment kit names and reports (700-759)
 #define IDS_KIT_UNKNOWN                     700

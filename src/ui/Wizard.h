@@ -3,6 +3,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 namespace qf {
 
 struct WizardState {
@@ -22,5 +24,10 @@ void ApplySheetCommands(const PageCommands& commands);
 
 // Paints the side panel of an exterior page (its whole client area).
 void PaintSidePanel(HWND page);
+// The unattended build's two-page sheet (requirements check, then the
+// build), run until it closes. False when it could not be made: the error
+// is logged and the exit code is 1.
+bool RunUnattendedSheet(const std::wstring& requirementsTitle, const std::wstring& creatingTitle);
+
 
 }  // namespace qf
