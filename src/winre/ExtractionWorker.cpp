@@ -41,6 +41,12 @@ private:
         return kExtractFailed;
     }
 
+    int Aborted() {
+        finishText_ = T(IDS_EXT_ABORTED);
+        BuildLog::LogLine(finishText_);
+        return kExtractAborted;
+    }
+
     void Status(const std::wstring& text) { PostNote(state_, ProgressNote::Status(text)); }
     void Detail(int32_t kind, const std::wstring& text) {
         PostNote(state_, std::make_unique<ProgressNote>(kind, text));
@@ -202,17 +208,15 @@ private:
         ::SetFileAttributesW(workWim_.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(workWim_.c_str());
         int result = sys_.dism.exportImage(install, index, workWim_);
+        // A cancel stops DISM's export: that is the user's abort, not a failure.
+        if (result != 0 && state_.CancelRequested()) return Aborted();
         if (result != 0) return DismFailure(IDS_EXT_ERR_EXPORT, result);
         Detail(kExtractNoteInformation, T(IDS_EXT_EXPORTED));
         if (!Detach()) return kExtractFailed;
 
         Ask(state_, std::make_unique<ReplyRequest>(kExtractCheckpoint, std::wstring()), kCheckpointMarker);
         int32_t reply = WaitAnswer(state_);
-        if (reply != kCheckpointGoOn || state_.CancelRequested()) {
-            finishText_ = T(IDS_EXT_ABORTED);
-            BuildLog::LogLine(finishText_);
-            return kExtractAborted;
-        }
+        if (reply != kCheckpointGoOn || state_.CancelRequested()) return Aborted();
         PostNote(state_, std::make_unique<ProgressNote>(kExtractNoteControl, T(IDS_EXT_DISABLE_CANCEL), 1));
 
         const std::wstring mount = workFolder + L"\\mount";

@@ -29,7 +29,7 @@ DOS_HIDDEN, DOS_SYSTEM = 0x2, 0x4
 
 
 def q(text):
-    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"')
+    return '"%s"' % text.replace("\\", "\\\\").replace('"', '\\"').replace("\n", "\\n")
 
 
 class WinREExtractionTest(HostTestCase):
@@ -194,7 +194,9 @@ class WinREExtractionTest(HostTestCase):
         """Each failure of the index phase in one dialog, Browse enabled again after each; the fault
         rules count the calls of the whole run (noinstall.iso makes the first of each)."""
         self.virtdisk_config("fail open 2", "fail attach 2", "fail path 2 err=0x1F", "fail detach 3")
+        self.dism_config("fail initialize 1 exit=740")
         cases = [
+            ("C:\\media\\install-data.wim", "Error: DISM initialization failed. (1)"),
             ("C:\\media\\install-data.wim", "Error: Valid WIM index not found. (0x2)"),
             ("C:\\media\\noinstall.iso", "Error: Windows install WIM not found."),
             ("C:\\media\\win10.iso", "Error: Unable to open ISO. (0x2,0x2)"),
@@ -216,6 +218,120 @@ class WinREExtractionTest(HostTestCase):
         # the last one by closing its handle after the detach failed.
         self.assertEqual(calls.count("AttachVirtualDisk"), 5)
         self.assertEqual(calls.count("DetachVirtualDisk"), 3)
+
+    def extract(self, source, *steps, entry=None):
+        """Lines that open the dialog, read source's names, extract (entry: a combo text) and wait for the end."""
+        lines = self.open_dialog() + self.choose(source) + ['state 1 enabled']
+        if entry:
+            lines.append('choose %d %s' % (COMBO, q(entry)))
+        return lines + ['press 1'] + list(steps) + ['text 2 "Close"', 'state 2 enabled', 'progress %d 100' % BAR,
+                                                   'keys esc', 'gone %s' % q(DIALOG)]
+
+    def test_extraction_failures_and_fallback_name(self):
+        """Several extractions in one program run, each from a new dialog."""
+        sparse = os.path.join(self.host.drive_c, "media", "sparse.wim")
+        shutil.copy(os.path.join(self.media, "install-10.wim"), sparse)
+        os.truncate(sparse, 4 << 40)  # 4 TiB that take no room: wimlib still reads the image
+        self.dism_config("fail export-image 2 exit=5")
+        failed = 'text %d "Operation did not complete successfully."' % STATUS
+        try:
+            self.drive(['window %s' % q(TITLE)] +
+                       self.extract("C:\\media\\install-10.wim", failed, entry=ITEMS_10[3]) +
+                       self.extract("C:\\media\\install-10.wim") +
+                       self.extract("C:\\media\\sparse.wim",
+                                    'text %d "Error: Insufficient free space available for operation. (0x0)"'
+                                    % STATUS) +
+                       self.extract("C:\\media\\install-badwinre.wim",
+                                    'text %d "WinRE successfully extracted."' % STATUS) +
+                       ['window %s' % q(TITLE), 'keys esc', 'exit 0'])
+        finally:
+            os.remove(sparse)
+        texts = self.host.log_texts()
+        self.assertIn("Error: WinRE WIM file not found.", texts)  # Pro N has none
+        self.assertTrue(any(t.startswith("Error: Unable to export install.wim. (9,0x5,") for t in texts), texts)
+        self.assertIn("Operation did not complete successfully.", texts)
+        # A Winre.wim that is no WIM: named after its edition.
+        self.assertTrue(os.path.exists(self.extracted("winre_1-WINDOWS 10 HOME.wim")))
+        self.assertTrue(os.path.exists(self.extracted("winre_1-WINDOWS 10 HOME.txt")))
+        self.assertEqual(sorted(os.listdir(self.extracted())), ["mount", "winre_1-WINDOWS 10 HOME.txt",
+                                                                "winre_1-WINDOWS 10 HOME.wim"])
+
+    def test_mount_and_unmount_prompts(self):
+        self.dism_config("fail mount-wim 1 exit=0xC1420127", "fail mount-wim 3 exit=0xC1420127",
+                         "fail mount-wim 4 exit=0xC1420127", "fail unmount-wim 3 exit=0xC1420126",
+                         "fail unmount-wim 4 exit=0xC1420126")
+        mount = "C:\\QFWinPE\\Extract_WinRE\\mount"
+        ask_mount = ("The Windows image couldn't be mounted successfully.\n\nPlease make sure no programs (e.g. "
+                     "Explorer) are currently accessing the mount folder and that the mount folder is empty.\n\n"
+                     "Mount folder:\n%s\n\nClick Retry to attempt another mount or Cancel to abort." % mount)
+        done = 'text %d "WinRE successfully extracted."' % STATUS
+        failed = 'text %d "Operation did not complete successfully."' % STATUS
+        self.drive(['window %s' % q(TITLE)] +
+                   # mount 1 fails, Retry, mount 2 works; unmount 1 works
+                   self.extract("C:\\media\\install-10.wim", 'answer "Mount Error" retry %s' % q(ask_mount), done) +
+                   # mount 3 fails, Retry, mount 4 fails, Cancel
+                   self.extract("C:\\media\\install-10.wim", 'answer "Mount Error" retry',
+                                'answer "Mount Error" cancel', failed) +
+                   # mount 5 works; unmount 2 works; then mount 6, unmount 3 fails, Retry, 4 fails, Cancel: cleanup
+                   self.extract("C:\\media\\install-10.wim", done) +
+                   self.extract("C:\\media\\install-10.wim", 'answer "Unmount Error" retry',
+                                'answer "Unmount Error" cancel', failed) +
+                   ['window %s' % q(TITLE), 'keys esc', 'exit 0'])
+        texts = self.host.log_texts()
+        self.assertEqual(texts.count("User prompt: Retry or Cancel operation"), 5)
+        self.assertEqual(texts.count("User selected to retry the operation"), 3)
+        self.assertEqual(texts.count("User selected to cancel the operation"), 2)
+        # The cancelled unmount cleans the mount point up.
+        self.assertIn("Mount point in use: %s" % mount, texts)
+
+    def test_stale_mount_is_cleaned_up_first(self):
+        mount = self.host.path("Extract_WinRE", "mount")
+        os.makedirs(mount)
+        r = self.host.run("/Mount-Wim", "/WimFile:C:\\media\\install-data.wim", "/Index:1",
+                          "/MountDir:C:\\QFWinPE\\Extract_WinRE\\mount", "/ReadOnly",
+                          exe="C:\\windows\\system32\\dism.exe")
+        self.assertEqual(r.code, 0, r)
+        self.drive(['window %s' % q(TITLE)] + self.extract("C:\\media\\install-10.wim",
+                                                           'text %d "WinRE successfully extracted."' % STATUS) +
+                   ['window %s' % q(TITLE), 'keys esc', 'exit 0'])
+        texts = self.host.log_texts()
+        at = texts.index("Mount point in use: C:\\QFWinPE\\Extract_WinRE\\mount")
+        self.assertEqual(texts[at + 1], "Performing cleanup")
+
+    def test_cancel_during_the_export_and_no_cancel_from_the_mount_on(self):
+        self.dism_config("set progress-ms 3000")
+        exporting = 'text %d "Exporting Windows install.wim from source file"' % STATUS
+        self.drive(['window %s' % q(TITLE)] +
+                   self.extract("C:\\media\\install-10.wim", exporting, 'press 2',
+                                'answer "Confirm" yes "Are you sure you wish to cancel?"',
+                                'text %d "Canceled. Please wait...\\nExporting Windows install.wim from source file"'
+                                % STATUS, 'text %d "Operation aborted."' % STATUS) +
+                   self.extract("C:\\media\\install-10.wim", exporting, 'press 2', 'answer "Confirm" no',
+                                'text %d "Mounting Windows image"' % STATUS, 'state 2 disabled',
+                                'text %d "WinRE successfully extracted."' % STATUS) +
+                   ['window %s' % q(TITLE), 'keys esc', 'exit 0'])
+        self.assertIn("Operation aborted.", self.host.log_texts())
+        # The aborted run left nothing: the second one's copy has no suffix.
+        self.assertEqual(sorted(os.listdir(self.extracted())), ["mount", WINRE10 + ".txt", WINRE10 + ".wim"])
+
+    def test_work_folder_on_another_drive(self):
+        work = os.path.join(self.host.dir, "drive_t")
+        os.makedirs(os.path.join(work, "Work"), exist_ok=True)
+        link = os.path.join(self.host.dir, "dosdevices", "t:")
+        os.symlink("../drive_t", link)
+        self.settings("[General]\nTempPath=T:\\Work\\\n")
+        try:
+            r = self.drive(['window %s' % q(TITLE)] + self.extract("C:\\media\\install-10.wim",
+                                                                   'text %d "WinRE successfully extracted."' % STATUS) +
+                           ['window %s' % q(TITLE), 'keys esc', 'exit 0'])
+        finally:
+            os.remove(link)
+        dism = [c for c in r.calls if c.startswith("dism")]
+        self.assertTrue(any('/DestinationImageFile:"T:\\Work\\Extract_WinRE\\windows.wim"' in c for c in dism), dism)
+        self.assertTrue(any("T:\\Work\\Extract_WinRE\\mount" in c for c in dism), dism)
+        self.assertTrue(os.path.exists(self.extracted(WINRE10 + ".wim")))
+        self.assertFalse(os.path.exists(os.path.join(work, "Work", "Extract_WinRE", "windows.wim")))
+        shutil.rmtree(work)
 
     def test_physical_path_of_windows_cannot_be_resolved(self):
         self.virtdisk_config("set physical-path device")

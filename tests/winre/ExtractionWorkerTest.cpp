@@ -100,7 +100,7 @@ public:
         job = ExtractionJob{};
         questions[0] = questions[1] = questions[2] = 0;
         checkpointAnswer = 1;
-        cancelAtCheckpoint = false;
+        cancelAtCheckpoint = cancelDuringExport = false;
         retryAnswers.clear();
         initializes = shutdowns = mounts = unmounts = mountsFailing = lists = 0;
         initResult = exportResult = 0;
@@ -129,6 +129,11 @@ public:
             exportedIndex = index;
             workWim = destination;
             test::WriteBytes(destination, "MSWIM");
+            // The user cancels while DISM exports; DISM stops and fails.
+            if (cancelDuringExport) {
+                running->RequestCancel();
+                return 9;
+            }
             return exportResult;
         };
         system.dism.isMounted = [](const std::wstring&, bool& found) { found = false; return 0; };
@@ -180,6 +185,7 @@ public:
         BackgroundWorker worker;
         worker.Bind(window);
         worker.SetParameter(&job);
+        running = &worker.State();
         EXPECT_TRUE(worker.Start([](WorkerState& state) {
             RunExtraction(state, *static_cast<ExtractionJob*>(state.parameter), current->system);
         }));
@@ -221,7 +227,8 @@ public:
     std::vector<Note> notes;
     int questions[3] = {};
     int32_t checkpointAnswer = 1;
-    bool cancelAtCheckpoint = false;
+    bool cancelAtCheckpoint = false, cancelDuringExport = false;
+    WorkerState* running = nullptr;
     std::vector<int32_t> retryAnswers;
     int initializes = 0, shutdowns = 0, mounts = 0, unmounts = 0, mountsFailing = 0, lists = 0;
     int initResult = 0, exportResult = 0;
@@ -373,6 +380,13 @@ TEST_F(ExtractionWorkerTest, CancelAtTheCheckpointDeletesTheWorkWim) {
     cancelAtCheckpoint = true;
     EXPECT_EQ(Run(1), kExtractAborted);
     EXPECT_EQ(mounts, 0);
+
+    cancelAtCheckpoint = false;  // a cancel that stops DISM's export is an abort too
+    cancelDuringExport = true;
+    EXPECT_EQ(Run(1), kExtractAborted);
+    EXPECT_EQ(FinishedText(), L"Operation aborted.");
+    EXPECT_FALSE(test::Exists(workWim));
+    EXPECT_EQ(g_disk.attaches, g_disk.detaches);
 }
 
 TEST_F(ExtractionWorkerTest, MountRetriedThenCancelled) {
