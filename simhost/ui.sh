@@ -67,7 +67,8 @@ qf_ui() {
   return $status
 }
 
-# qf_shots OUTDIR: every wizard page and the small dialogs at 96 and 144 DPI.
+# qf_shots OUTDIR: every wizard page, the small dialogs and the settings pages at
+# 96 and 144 DPI.
 qf_shots() {
   local out="$1" host="$QF_BUILD_ROOT/shots-host" dpi page script
   mkdir -p "$out"
@@ -85,6 +86,12 @@ qf_shots() {
       echo 'window "QFWinPE/RE Builder"'
       echo 'command 32775'; echo 'window "Program paused"'; echo "shot paused-$dpi"
       echo 'close "QFWinPE.log - Notepad"'; echo 'gone "Program paused"'
+      echo 'window "QFWinPE/RE Builder"'; echo 'command 32774'; echo 'window "Settings"'
+      tab=0
+      for page in 139 138 137 140 141 142 156; do
+        echo "tab $tab"; echo "page $page"; echo "shot settings-$page-$dpi"; tab=$((tab + 1))
+      done
+      echo 'press cancel'; echo 'gone "Settings"'
       echo 'window "QFWinPE/RE Builder"'; echo 'press cancel'; echo 'exit 0'
     } > "$script"
     qf_ui "$host" "$dpi" "$out" "$script" || { echo "qf: the shots at $dpi DPI failed (see $host/drive_c/simhost/uidrive.log)" >&2; rm -f "$script"; return 1; }

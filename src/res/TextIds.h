@@ -756,3 +756,60 @@
 #define IDS_EXT_CANCEL                      3774
 #define IDS_EXT_X64                         3775
 #define IDS_EXT_X86                         3776
+
+// Settings pages (5400-5699).
+#define IDS_SET_CAPTION                5400  // "Settings"
+#define IDS_SET_OK                     5401
+#define IDS_SET_HELP                   5402
+#define IDS_SET_CANCEL                 5403
+#define IDS_SET_RES_MAX                5410  // resolution entry 0; 5411-5422 entries 1-12
+#define IDS_SET_RES_FIRST              5411
+#define IDS_SET_WIFI_BOTH              5430
+#define IDS_SET_WIFI_SYSTEM            5431
+#define IDS_SET_WIFI_FILES             5432
+#define IDS_SET_CURSOR_DEFAULT         5433  // 5433-5437 the cursor types
+#define IDS_SET_FMT_CURSOR_SIZE        5438  // "%d%%"
+#define IDS_SET_EDITING_STARTNET       5439
+#define IDS_SET_FMT_ASK_CREATE_SCRIPT  5440  // "The %s script does not exist. ..." with the file name
+#define IDS_SET_FMT_CREATE_SCRIPT      5441  // "Create %s script"
+#define IDS_SET_FMT_EDITING_SCRIPT     5442  // "The %s file is open for editing. ..."
+#define IDS_SET_TEMPLATE_INIT          5450  // comment lines, "\n" between them; "\n\n" an empty line
+#define IDS_SET_TEMPLATE_RUN           5451
+#define IDS_SET_TEMPLATE_BUILD         5452
+#define IDS_SET_TEMPLATE_AUTORUN       5453
+#define IDS_SET_TEMPLATE_ADD_COMMANDS  5454
+#define IDS_SET_ECHO_INIT              5455
+#define IDS_SET_ECHO_RUN               5456
+#define IDS_SET_ECHO_BUILD             5457
+#define IDS_SET_ECHO_AUTORUN           5458
+#define IDS_SET_EDITING_LAUNCHER       5460
+#define IDS_SET_UPDATE_AUTOMATIC       5461
+#define IDS_SET_UPDATE_ASK             5462
+#define IDS_SET_STYLE_DEFAULT          5463
+#define IDS_SET_STYLE_SMALL            5464
+#define IDS_SET_UPDATE_WARNING         5465  // 5465 + " " + 5466
+#define IDS_SET_UPDATE_WARNING_DETAIL  5466
+#define IDS_SET_UPDATE_WARNING_CAPTION 5467
+#define IDS_SET_ERR_BACKUP_FOLDER      5470
+#define IDS_SET_ERR_BACKUP_CAPTION     5471  // "Error: Backup Folder"
+#define IDS_SET_BROWSE_CORVANE         5475  // folder browser titles, kinds 0-4
+#define IDS_SET_BROWSE_OSTRANE         5476
+#define IDS_SET_BROWSE_VARNUM          5477
+#define IDS_SET_BROWSE_KIT             5478
+#define IDS_SET_BROWSE_CVW_BACKUP      5479
+#define IDS_SET_CHECKING               5480  // "Checking..."
+#define IDS_SET_NOT_FOUND              5481
+#define IDS_SET_KIT_INCOMPLETE         5482
+#define IDS_SET_FMT_KIT                5483  // "%s, version %s" kit name, dism.exe version
+#define IDS_SET_WIM_NOT_FOUND          5484  // "(not found)"
+#define IDS_SET_WIM_ERROR              5485  // "(error)"
+#define IDS_SET_WIM_NOT_CHECKED        5486  // "(unknown, not checked)"
+#define IDS_SET_WIM_NO_FILE            5487  // "(no file)"
+#define IDS_SET_LINK_INSTALLED_DETAILS 5488  // with the link's markup
+#define IDS_SET_LINK_SELECTED_DETAILS  5489
+#define IDS_SET_INSTALLED_NOT_FOUND    5490
+#define IDS_SET_NO_WIM_SELECTED        5491
+#define IDS_SET_BOOT_FILES_AUTO        5492  // 5492-5495 the boot files entries
+#define IDS_SET_ALLOW_REPLACE_1        5496  // 5496 + "\n\n" + 5497 + "\n\n" + 5498
+#define IDS_SET_ALLOW_REPLACE_2        5497
+#define IDS_SET_ALLOW_REPLACE_3        5498

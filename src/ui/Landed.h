@@ -8,7 +8,7 @@ struct Landed {
     bool bootWim = false;        // Boot WIM window
     bool searchWinRE = true;     // WinRE search dialog
     bool extractWinRE = true;    // WinRE extraction dialog
-    bool settingsSheet = false;  // settings property sheet; without it Settings edits the file
+    bool settingsSheet = true;   // settings property sheet; without it Settings edits the file
     bool pageWorkers = true;     // the requirements, USB 3 and build pages run their workers
     bool usb3Download = false;   // the USB 3 driver download; without it Next goes on without drivers
     bool winreDelivery = false;  // the installed WinRE's update and restore and the CVW deliveries

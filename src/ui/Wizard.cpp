@@ -22,6 +22,7 @@
 #include "ui/SmallDialogs.h"
 #include "ui/WindowCentring.h"
 #include "ui/WizardRules.h"
+#include "ui/settings/SettingsSheet.h"
 #include "ui/pages/WizardPages.h"
 #include "winre/ExtractionDialog.h"
 #include "winre/WinRESearchDialog.h"
@@ -148,6 +149,7 @@ void OpenSettings(HWND owner, bool shiftHeld, bool ctrlHeld) {
     // Without the settings sheet, plain Settings edits the file as Shift+Ctrl
     // does; Shift alone asks for the sheet.
     if ((shiftHeld && ctrlHeld) || (!kLanded.settingsSheet && !shiftHeld)) EditSettingsFile(owner);
+    else if (kLanded.settingsSheet) ::qf::OpenSettings(owner);
 }
 
 // Page windows ---------------------------------------------------------

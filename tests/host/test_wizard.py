@@ -119,7 +119,8 @@ class WizardFrame(HostTestCase):
         r = self.drive('\n'.join([
             'window "%s"' % TITLE,
             # Shift alone asks for the settings sheet, not for Notepad.
-            'hold shift', 'sleep 200', 'command 32774', 'sleep 300', 'release', 'page 132',
+            'hold shift', 'sleep 200', 'command 32774', 'window "Settings"', 'release', 'press cancel',
+            'gone "Settings"', 'window "%s"' % TITLE, 'page 132',
             'hold shift+ctrl', 'sleep 200', 'command 32774', 'release',
             'answer "Confirm action..." Yes "Open program settings file for editing?"',
             'gone "Program paused"', 'window "%s"' % TITLE, 'press cancel', 'exit 0']),

@@ -11,6 +11,7 @@
 
 #include "core/ResourceText.h"
 #include "res/ResourceIds.h"
+#include "res/SettingsIds.h"
 #include "res/TextIds.h"
 #include "ui/SharedResources.h"
 
@@ -53,6 +54,9 @@ std::vector<LongText> RunTimeTexts() {
         {IDD_ABOUT, IDC_ABOUT_LINK, L"https://www.quillfen.example/", -1},
         {IDD_RUN_AND_WAIT, IDC_RUN_AND_WAIT_TEXT, Text(IDS_WIZ_EDITING_SETTINGS), -1},
         {IDD_RUN_AND_WAIT, IDC_RUN_AND_WAIT_TEXT, Text(IDS_WIZ_VIEWING_LOG), -1},
+        {IDD_SET_PROGRAM_PATHS, IDC_PTH_DETAILS, Text(IDS_SET_LINK_SELECTED_DETAILS), -1},
+        {IDD_SET_PROGRAM_PATHS, IDC_PTH_KIT_VERSION, L"Windows 10 ADK (10.0.17763), version 10.0.17763.1", -1},
+        {IDD_SET_PROGRAM_PATHS, IDC_PTH_INSTALLED_VERSION, Text(IDS_SET_WIM_NOT_CHECKED), -1},
     };
 }
 
@@ -115,7 +119,9 @@ protected:
 
 constexpr int kDialogs[] = {IDD_PAGE_WELCOME,  IDD_PAGE_PROJECT, IDD_PAGE_REQUIREMENTS, IDD_PAGE_USB3,
                             IDD_PAGE_WINRE_TYPE, IDD_PAGE_WINPE_TYPE, IDD_PAGE_SUMMARY, IDD_PAGE_CREATING,
-                            IDD_PAGE_COMPLETE, IDD_ABOUT,        IDD_RUN_AND_WAIT};
+                            IDD_PAGE_COMPLETE, IDD_ABOUT,        IDD_RUN_AND_WAIT,
+                            IDD_SET_GENERAL,   IDD_SET_PROGRAM_PATHS, IDD_SET_BUILD_OPTIONS, IDD_SET_LANGUAGE,
+                            IDD_SET_SCRIPTS,   IDD_SET_QFLAUNCHER, IDD_SET_CVW_WINRE};
 
 struct Walk {
     HWND dialog;
