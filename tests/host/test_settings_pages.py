@@ -47,7 +47,7 @@ class SettingsPages(HostTestCase):
         exits_before = self.host.log_texts().count("Program exiting with code 0")
         r = self.drive(OPEN + ['page 139', 'rects', 'state 1040 checked', 'untick 1040', 'tick 1077', 'press ok',
                                'gone "Settings"', 'window "%s"' % TITLE, 'command 32774', 'window "Settings"',
-                               'state 1040 unchecked', 'state 1077 checked', 'tick 1054', 'untick 1077', 'tab 2',
+                               'state 1040 unchecked', 'state 1077 checked', 'tick 1054', 'untick 1077', 'tab 2', 'page 137',
                                'type 1029 "-m7"', 'press cancel'] + CLOSE_WIZARD)
         rects = r.step("rects")
         sheet = next(w for w in rects["windows"] if w["title"] == "Settings")["rect"]
@@ -70,7 +70,7 @@ class SettingsPages(HostTestCase):
                            'choose 1051 "Use maximum resolution"', 'text 1029 "-max"',
                            'type 1029 "-m12"', 'selected 1051 ""',
                            'choose 1045 "144 (150%)"', 'choose 1050 "Use default"',
-                           'state 1095 checked', 'state 1172 enabled', 'untick 1095',
+                           'tick 1095', 'state 1172 enabled', 'untick 1095',
                            'state 1172 disabled', 'state 1102 disabled', 'state 1141 disabled',
                            'state 1091 hidden', 'press ok'] + CLOSE_WIZARD)
         ini = ini_lines(self.host.read_bytes("QFWinPE.ini"))
@@ -97,7 +97,8 @@ class SettingsPages(HostTestCase):
                                'gone "Program paused" 100', 'window "Settings"'] + ['press cancel'] + CLOSE_WIZARD)
         self.assertFalse(os.path.exists(script))
         self.assertEqual(r.calls, [])
-        r = self.drive(OPEN + ['tab 4', 'click 1093', 'answer "Create BuildScript.cmd script" Yes %s' % question,
+        r = self.drive(OPEN + ['tab 4', 'page 141', 'click 1093',
+                               'answer "Create BuildScript.cmd script" Yes %s' % question,
                                'window "Program paused"',
                                'text 1210 "The BuildScript.cmd file is open for editing.\\n\\nExit Notepad to continue."',
                                'gone "Program paused"', 'window "Settings"',
@@ -147,6 +148,9 @@ class SettingsPages(HostTestCase):
         subprocess.run([QF, "host", "install-programs", self.host.dir], check=True, stdout=subprocess.DEVNULL)
         kit = subprocess.run([QF, "host", "install-kit", self.host.dir, "adk10-17763", "--folder", "C:\\Kits\\ADK",
                               "--no-record"], check=True, stdout=subprocess.PIPE).stdout.decode().strip()
+        os.makedirs(self.host.path("WinRE_Backup"), exist_ok=True)
+        with open(os.path.join(self.host.drive_c, "Recovery", "WindowsRE", "Winre.wim"), "rb") as f:
+            self.host.write_bytes(f.read(), "WinRE_Backup", "winre.wim")
         try:
             r = self.drive(OPEN + [
                 'tab 1', 'page 138', 'text 1096 "3.0.62.3"', 'text 1073 "Not found"',
@@ -157,20 +161,27 @@ class SettingsPages(HostTestCase):
                 'click 1165', 'state 1110 enabled', 'state 1166 enabled',
                 'text 1129 "<a>View details: Selected WinRE WIM</a>"',
                 'click 1107', 'answer "Confirm" No', 'state 1107 unchecked',
-                'press ok'] + CLOSE_WIZARD)
+                'click 1166 dropdown', 'keys down enter', 'open-file "winre.wim"', 'window "Settings"',
+                'text 1110 "C:\\QFWinPE\\WinRE_Backup\\winre.wim"', 'click 1129',
+                'window "WIM Details - WinRE Source"', 'close "WIM Details - WinRE Source"',
+                'gone "WIM Details - WinRE Source"', 'window "Settings"', 'press ok'] + CLOSE_WIZARD)
         finally:
             subprocess.run([QF, "host", "install-kit", self.host.dir, "--remove"], check=True,
                            stdout=subprocess.DEVNULL)
         ini = ini_lines(self.host.read_bytes("QFWinPE.ini"))
         self.assertEqual(value(ini, "Source"), "C:\\Kits\\ADK", (kit, r))
-        self.assertEqual((value(ini, "WinRESource"), value(ini, "AllowUserWIMReplaceWinRE")), ("1", "0"))
+        self.assertEqual(value(ini, "WinRESourceWIM"), "C:\\QFWinPE\\WinRE_Backup\\winre.wim")
+        self.assertEqual(value(ini, "WinRESource"), "1")
+        self.assertNotEqual(value(ini, "AllowUserWIMReplaceWinRE"), "1")  # No unticked it again
 
     def test_settings_file_edit_reopens_with_shift_and_help(self):
         r = self.drive(OPEN + ['press help', 'sleep 300', 'hold shift', 'sleep 200', 'click 1105',
                                'answer "Confirm action..." Yes "Open program settings file for editing?"',
-                               'release', 'gone "Program paused"', 'window "Settings"', 'page 139',
-                               'click 1105', 'answer "Confirm action..." Yes', 'gone "Program paused"',
-                               'gone "Settings"', 'window "%s"' % TITLE, 'sleep 300', 'gone "Settings" 100',
+                               'window "%s"' % TITLE, 'release', 'gone "Settings"', 'window "Settings"',
+                               'page 139',
+                               'click 1105', 'answer "Confirm action..." Yes', 'gone "Settings"',
+                               'window "%s"' % TITLE, 'state "%s" enabled' % TITLE, 'sleep 300',
+                               'gone "Settings" 100',
                                'keys alt+n', 'page 107', 'click 1006', 'window "Settings"', 'press cancel']
                        + CLOSE_WIZARD, notepad={"Mode": "exit"})
         edits = [c for c in r.calls if c.startswith("notepad")]

@@ -41,12 +41,24 @@ void EnableControl(HWND page, int control, bool enabled) {
     if (HWND item = ::GetDlgItem(page, control)) ::EnableWindow(item, enabled ? TRUE : FALSE);
 }
 
+// The tick a box showed when it was read, kept in the box (1 unticked,
+// 2 ticked), so that an untouched box leaves its key as the file has it: a
+// key the file lacks keeps reading as its default without being added.
 void ReadChecks(HWND page, SettingsFile& file, std::span<const CheckSetting> checks) {
-    for (const CheckSetting& check : checks) SetTicked(page, check.control, ReadSetting(file, check.id).number != 0);
+    for (const CheckSetting& check : checks) {
+        bool ticked = ReadSetting(file, check.id).number != 0;
+        SetTicked(page, check.control, ticked);
+        if (HWND box = ::GetDlgItem(page, check.control)) ::SetWindowLongPtrW(box, GWLP_USERDATA, ticked ? 2 : 1);
+    }
 }
 
 void WriteChecks(HWND page, SettingsFile& file, std::span<const CheckSetting> checks) {
-    for (const CheckSetting& check : checks) WriteSetting(file, check.id, CheckBoxStores(IsTicked(page, check.control)));
+    for (const CheckSetting& check : checks) {
+        bool ticked = IsTicked(page, check.control);
+        HWND box = ::GetDlgItem(page, check.control);
+        if (box != nullptr && ::GetWindowLongPtrW(box, GWLP_USERDATA) == (ticked ? 2 : 1)) continue;
+        WriteSetting(file, check.id, CheckBoxStores(ticked));
+    }
 }
 
 std::optional<std::wstring> ReadRaw(SettingsFile& file, const wchar_t* section, const wchar_t* key) {

@@ -26,7 +26,8 @@ SettingsSheetState& SettingsSheet();
 
 std::wstring SettingsText(unsigned number);
 
-// A check box of QFWinPE.ini, with the schema's default and value rules.
+// A check box of QFWinPE.ini, with the schema's default and value rules;
+// only boxes the user changed are written.
 struct CheckSetting {
     int control;
     SettingId id;
