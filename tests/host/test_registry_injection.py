@@ -149,6 +149,33 @@ class Windows10(unittest.TestCase):
         r = self.h.host.run("unload", "QFWINPE_SYSTEM", exe="C:\\simhost\\hivetool.exe")
         self.assertEqual(r.code, 0, r)
 
+    def test_stale_mount_and_hives_of_a_killed_run_are_cleaned_up(self):
+        # What a killed build leaves: the image listed as mounted, its hives loaded under the build's names.
+        config = self.h.host.path("mount", "Windows", "System32", "config")
+        os.makedirs(config)
+        winre = os.path.join(self.h.host.drive_c, "Recovery", "WindowsRE", "Winre.wim")
+        files = winehive.extract_wim_files(winre, [CONFIG + n for n in ("SYSTEM", "SOFTWARE", "DEFAULT")])
+        for name in ("SYSTEM", "SOFTWARE", "DEFAULT"):
+            with open(os.path.join(config, name), "wb") as f:
+                f.write(files[CONFIG + name])
+            r = self.h.host.run("load", "QFWINPE_" + name, "C:\\QFWinPE\\mount\\Windows\\System32\\config\\" + name,
+                                exe="C:\\simhost\\hivetool.exe")
+            self.assertEqual(r.code, 0, r)
+        with open(self.h.c("simhost", "dism", "mounts.txt"), "w") as f:
+            f.write("C:\\QFWinPE\\mount|C:\\QFWinPE\\build\\winre.wim|1|rw|10.0.19041.1\n")
+        run = self.h.build(COMMAND_LINE)
+        self.assertEqual(run.finished, ("Done", 0), run)
+        log = run.build_log
+        cleanup = log.index("Mount point in use: C:\\QFWinPE\\mount")
+        self.assertEqual(log[cleanup + 1:cleanup + 3], ["Performing cleanup", "Copying WinRE image"], run)
+        self.assertFalse([t for t in log if t.startswith(("Error:", "Warning:"))], run)
+        for name in ("SYSTEM", "SOFTWARE", "DEFAULT"):
+            # Gone: no key of that name (2).
+            r = self.h.host.run("query", "QFWINPE_" + name, "x", exe="C:\\simhost\\hivetool.exe")
+            self.assertEqual(r.code, 2, (name, r))
+        self.assertEqual(self.hive("SYSTEM").value("ControlSet001\\Control\\Session Manager\\Environment",
+                                                   "QFWinPE"), ("sz", "1"))
+
 
 class BadSoftwareHive(unittest.TestCase):
     """The installed WinRE's SOFTWARE hive holds only "regf": no hive can be
