@@ -184,6 +184,7 @@ void WriteCvwDataStore(BuildRun& run) {
     if (IsWindows8OrLater(host)) return;
     const BuildConfig& c = run.config;
     const bool bootWim = c.buildType == kBuildCvwBootWim;
+    if (!bootWim && c.winreFolder.empty()) return;  // no active WinRE to keep it beside
     CvwDataValues v;
     v.builderVer = Text(IDS_PROGRAM_VERSION);
     v.windowsName = host.productName;

@@ -267,7 +267,9 @@ TEST(CvwBackup, RestoreOfTheWinREPutsThePreviousFileBackOnEveryFailure) {
         c.fault(f);
         const bool restored = f.Restore(5);
         EXPECT_EQ(restored, c.line == nullptr);
-        if (c.line) EXPECT_TRUE(f.log.Has(c.line)) << f.log.Text();
+        if (c.line) {
+            EXPECT_TRUE(f.log.Has(c.line)) << f.log.Text();
+        }
         EXPECT_TRUE(Content(f.installed) == (restored ? f.winre : f.built));
         EXPECT_TRUE(f.HiddenSystem());
         EXPECT_FALSE(test::Exists(f.Sub(5) + L"\\backup_winre.wim"));

@@ -61,7 +61,9 @@ TEST(FileCompare, NotesStartAtZeroAndOnlyGrow) {
         EXPECT_EQ(notes[i].code, 5);
         EXPECT_EQ(notes[i].range, 100);
         EXPECT_EQ(notes[i].overall, kNoOverall);
-        if (i > 0) EXPECT_GT(notes[i].position, notes[i - 1].position);
+        if (i > 0) {
+            EXPECT_GT(notes[i].position, notes[i - 1].position);
+        }
     }
 
     // An empty file posts nothing; no window, nothing either.

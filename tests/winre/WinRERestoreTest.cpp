@@ -144,12 +144,18 @@ TEST(WinRERestore, FailuresLeaveThePreviousFileAndSuccessTheBackup) {
             case Ends::Restored: EXPECT_TRUE(Content(f.installed) == f.original); break;
             case Ends::Absent: EXPECT_FALSE(test::Exists(f.installed)); break;
         }
-        if (c.installed != Ends::Absent) EXPECT_TRUE(f.HiddenSystem());
+        if (c.installed != Ends::Absent) {
+            EXPECT_TRUE(f.HiddenSystem());
+        }
         EXPECT_EQ(test::Exists(f.config.winreFolder + L"\\CVW_WinRE_Data"), c.storeKept);
         EXPECT_EQ(test::Exists(f.kept), c.keptLeft);
-        if (c.keptLeft) EXPECT_TRUE(Content(f.kept) == f.built);
+        if (c.keptLeft) {
+            EXPECT_TRUE(Content(f.kept) == f.built);
+        }
         // The backup itself is never changed.
-        if (test::Exists(f.backup)) EXPECT_NE(Content(f.backup), f.built);
+        if (test::Exists(f.backup)) {
+            EXPECT_NE(Content(f.backup), f.built);
+        }
         // Only a restore that succeeded removes the customization.
         for (const std::wstring& folder : {f.config.winreFolder, f.recovery}) {
             EXPECT_EQ(test::Exists(folder + L"\\ReCustomization.xml"), !ok);

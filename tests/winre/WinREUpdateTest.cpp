@@ -186,7 +186,9 @@ TEST(WinREUpdate, EveryFailingStepLeavesTheOldFileOrTheVerifiedNewOne) {
             case Ends::New: EXPECT_TRUE(Content(f.installed) == f.newWim); break;
             case Ends::Absent: EXPECT_FALSE(test::Exists(f.installed)); break;
         }
-        if (c.installed != Ends::Absent) EXPECT_TRUE(f.HiddenSystem());
+        if (c.installed != Ends::Absent) {
+            EXPECT_TRUE(f.HiddenSystem());
+        }
         if (c.storeKept) {
             EXPECT_TRUE(f.StoreKept());
         } else {
@@ -266,7 +268,9 @@ TEST(CvwBootWimDelivery, CopiesComparesAndFailsWithExitCodeEight) {
         EXPECT_EQ(Process().exitCode, c.exitCode);
         EXPECT_EQ(run.failed, c.exitCode != 0);
         EXPECT_TRUE(f.log.Has(c.logText)) << f.log.Text();
-        if (c.exitCode == 0) EXPECT_TRUE(Content(folder + L"\\boot.wim") == f.newWim);
+        if (c.exitCode == 0) {
+            EXPECT_TRUE(Content(folder + L"\\boot.wim") == f.newWim);
+        }
         // A failed delivery keeps the data store written before it.
         EXPECT_TRUE(test::Exists(folder + L"\\CVW_BootWIM_Data"));
     }
