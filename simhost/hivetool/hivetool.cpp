@@ -4,12 +4,16 @@
 //   hivetool unload NAME             RegUnLoadKeyW
 //   hivetool query NAME [SUBKEY] VALUE   prints the value's type and data
 //   hivetool hold NAME SECONDS [--wait]  keeps the root of HKLM\NAME open
-//                                    (--wait: until it exists first)
+//                                    (--wait: until it exists first); its
+//                                    state ("waiting", then "held") is in
+//                                    C:\simhost\hivetool-hold.txt, so that a
+//                                    test starts the program only once it waits
 // Exits with the system's result code; each command is recorded in
 // C:\simhost\calls.log ("hivetool", tab, command, tab, name, tab, result).
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <string>
 
@@ -71,14 +75,25 @@ LONG Query(const std::wstring& name, const std::wstring& subkey, const wchar_t* 
     return ERROR_SUCCESS;
 }
 
+void HoldState(const char* state) {
+    HANDLE file = ::CreateFileW(L"C:\\simhost\\hivetool-hold.txt", GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    ::WriteFile(file, state, static_cast<DWORD>(std::strlen(state)), &written, nullptr);
+    ::CloseHandle(file);
+}
+
 LONG Hold(const std::wstring& name, DWORD seconds, bool wait) {
     HKEY key = nullptr;
     const DWORD end = ::GetTickCount() + seconds * 1000;
     LONG status;
+    HoldState("waiting");
     while ((status = ::RegOpenKeyExW(HKEY_LOCAL_MACHINE, name.c_str(), 0, KEY_READ, &key)) != ERROR_SUCCESS) {
         if (!wait || static_cast<LONG>(end - ::GetTickCount()) <= 0) return status;
-        ::Sleep(20);
+        ::Sleep(5);
     }
+    HoldState("held");
     Record(L"held", name, 0);
     ::Sleep(seconds * 1000);
     ::RegCloseKey(key);

@@ -6,6 +6,7 @@ Wine text hives, its marker files) with wimlib."""
 import os
 import subprocess
 import sys
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -127,17 +128,26 @@ class Windows10(unittest.TestCase):
 
     def test_held_system_hive_is_reported_and_the_build_goes_on(self):
         # Another process keeps the build's SYSTEM hive open from its load on, so it cannot be unloaded.
+        state = self.h.c("simhost", "hivetool-hold.txt")
+        if os.path.exists(state):
+            os.remove(state)
         holder = subprocess.Popen([QF, "run", "--host", self.h.host.dir, "--exe", "C:\\simhost\\hivetool.exe", "--",
                                    "hold", "QFWINPE_SYSTEM", "300", "--wait"],
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
+            # The build starts once the holder is waiting for the hive.
+            deadline = time.monotonic() + 120
+            while not os.path.exists(state) and holder.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.05)
+            self.assertTrue(os.path.exists(state), "the holder never started")
             run = self.h.build(COMMAND_LINE)
         finally:
             # Stopping the server ends the holder; the hive stays loaded, as after a crash.
             subprocess.run([QF, "host", "stop", self.h.host.dir], check=True)
             holder.wait(timeout=60)
             subprocess.run([QF, "host", "start", self.h.host.dir], check=True)
-        self.assertIn("hivetool\theld\tQFWINPE_SYSTEM\t0", run.calls, run)
+        with open(state) as f:
+            self.assertEqual(f.read(), "held", run)
         self.assertEqual(run.finished, ("Done", 0), run)
         self.assertIn("Error: Unable to unload SYSTEM hive", run.build_log, run)
         for hive in ("SOFTWARE", "DEFAULT"):
