@@ -3,6 +3,7 @@ real drives (a fixed E:, network drives N: and Z:), the copy of a found WIM
 with its details file, cancels and failures, and the suitability check in
 both forms. One host; a small probe (tests/winre/SearchProbe.cpp) runs the
 workers as the dialog does."""
+import json
 import os
 import shutil
 import subprocess
@@ -74,6 +75,9 @@ class WinRESearch(HostTestCase):
         with open(os.path.join(cls.host.drive_c, "simhost", "big.wim"), "wb") as f:
             f.write(b"\x5a" * (48 << 20))
         shutil.copy(SEARCHPROBE, os.path.join(cls.host.drive_c, "simhost", "searchprobe.exe"))
+        shutil.copy(os.path.join(probe.TEST_BIN, "builddriver.exe"), os.path.join(cls.host.drive_c, "simhost"))
+        subprocess.run([QF, "host", "install-programs", cls.host.dir, "--suite"], check=True,
+                       stdout=subprocess.DEVNULL)
 
     def probe(self, *args, **run):
         out = os.path.join(self.host.drive_c, "simhost", "probe.txt")
@@ -319,6 +323,51 @@ class WinRESearch(HostTestCase):
         self.assertIn("Searching for WinRE files", texts)
         self.assertIn("WinRE search finished", texts)
         self.clear_copies()
+
+    def requirements(self, wim, *extra):
+        """The requirements check of a QFWinRE build from the selected wim: (notes, exit code)."""
+        with open(self.host.path("QFWinPE.ini"), "w", encoding="utf-8", newline="\r\n") as f:
+            f.write("[Options]\nWinRESource=1\n[Paths]\nWinRESourceWIM=%s\n" % wim)
+        out = os.path.join(self.host.drive_c, "simhost", "notes.json")
+        if os.path.exists(out):
+            os.remove(out)
+        r = self.host.run("C:\\simhost\\notes.json", "--project", "qfwinre", "--type", "2", "--arch", "amd64",
+                          *extra, exe="C:\\simhost\\builddriver.exe")
+        with open(out, encoding="utf-8") as f:
+            lines = [json.loads(line) for line in f if line.strip()]
+        return [n for n in lines if "kind" in n], r.code
+
+    def warnings(self, notes):
+        return [n["text"] for n in notes if n["kind"] == 0 and n["code"] == 1]
+
+    def done(self, notes):
+        return [n["code"] for n in notes if n["kind"] == 2 and n["text"] == "Done"]
+
+    def test_requirements_check_reports_the_selected_wim(self):
+        # (The x86 program sees System32\\Recovery only with redirection off, which the check does not use.)
+        notes, _ = self.requirements("C:\\QFWinPE\\WinRE_Backup\\winre.wim")
+        self.assertEqual(self.warnings(notes), [])
+        self.assertEqual(self.done(notes), [0], notes)  # nothing else warns in this host
+
+        notes, _ = self.requirements("E:\\Images\\Win81\\winre.wim")
+        self.assertEqual(self.warnings(notes), [
+            "Selected WinRE WIM file is for a different version of Windows.\r\nUsing this WIM file is not "
+            "recommended.\r\n  - WIM version: 6.3.9600 (Windows 8.1)\r\n  - Windows version: 10.0.19045 "
+            "(Windows 10)"])
+        self.assertEqual(self.done(notes), [3])
+        self.assertIn("Build source: User selected WinRE WIM (E:\\Images\\Win81\\winre.wim)", self.host.log_texts())
+
+        notes, _ = self.requirements("E:\\a\\b\\c\\d\\winre.wim")
+        self.assertEqual(len(self.warnings(notes)), 1)
+        self.assertTrue(self.warnings(notes)[0].endswith("  - WIM architecture: x86 | Windows architecture: x64"))
+        self.assertEqual(self.done(notes), [3])
+
+        notes, code = self.requirements("E:\\PE\\boot.wim", "--unattended")
+        texts = [n["text"] for n in notes]
+        self.assertIn("Error: Selected WIM file is not a WinRE WIM.", texts)
+        self.assertIn("Error: Unable to use selected WIM file.", texts)
+        self.assertEqual(self.done(notes), [])
+        self.assertEqual(code, 105)
 
 if __name__ == "__main__":
     unittest.main()
