@@ -60,6 +60,8 @@ const CommandHost kVista{false, false};
 const CommandHost kWin81{true, false};
 const CommandHost kWin10{true, true};
 constexpr Landed kAllLanded{true, true, true, true, true};
+// The defaults follow what has landed; this is the state before any window did.
+constexpr Landed kNoneLanded{false, false, false, false, false};
 
 TEST(WizardCommands, ButtonsAndMenusPerPage) {
     struct Case {
@@ -113,7 +115,7 @@ TEST(WizardCommands, ToolsByWindowsVersionAndLandedWindows) {
         {kVista, kAllLanded, kMenuGreyed, kMenuGreyed, kMenuGreyed},  // Windows 7 tools only from 6.1
         {kWin81, kAllLanded, kMenuEnabled, kMenuEnabled, kMenuGreyed},  // extraction needs Windows 10
         {kWin10, kAllLanded, kMenuEnabled, kMenuEnabled, kMenuEnabled},
-        {kWin10, Landed{}, kMenuGreyed, kMenuGreyed, kMenuGreyed},  // no window yet: greyed
+        {kWin10, kNoneLanded, kMenuGreyed, kMenuGreyed, kMenuGreyed},  // no window yet: greyed
         {kWin10, Landed{false, true, false, false, false}, kMenuGreyed, kMenuEnabled, kMenuGreyed},
     };
     for (int page : {kPageWelcome, kPageProject, kPageComplete}) {
