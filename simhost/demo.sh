@@ -212,5 +212,46 @@ for l in open(sys.argv[1],encoding="utf-8"):
 echo "  exit code: $code"
 sed 's/\r$//; s/^/  started: /' "$HOST/drive_c/simhost/calls.log"
 
+section "Run 8: WinRE extracted from the Windows ISO file C:\\media\\win10.iso through File > Extract WinRE"
+media=$(python3 "$QF_ROOT/simhost/fixtures/mediafixtures.py" "$QF_BUILD_ROOT")
+mkdir -p "$HOST/drive_c/media"
+cp "$media/win10.iso" "$HOST/drive_c/media/"
+script="$HOST/demo-extract.txt"
+cat > "$script" <<'UI'
+timeout 120
+window "QFWinPE/RE Builder"
+menu f e
+window "Extract WinRE"
+click 1175
+open-file "C:\\media\\win10.iso"
+items 1051 "Auto-select" "1 - WINDOWS 10 PRO (0.00 GB)" "2 - WINDOWS 10 HOME (14.00 GB)*" "3 - WINDOWS 10 PRO N (0.00 GB)"
+press 1
+text 1180 "WinRE successfully extracted."
+keys esc
+gone "Extract WinRE"
+window "QFWinPE/RE Builder"
+keys esc
+exit 0
+UI
+rm -f "$HOST/drive_c/simhost/calls.log"
+code=0; "$QF" ui --host "$HOST" "$script" || code=$?
+python3 -c 'import json,sys
+for l in open(sys.argv[1],encoding="utf-8"):
+    s=json.loads(l); print("  %-4s %s" % ("ok" if s["ok"] else "FAIL", s["command"]))
+    if not s["ok"]: print("       " + s["error"])' "$HOST/drive_c/simhost/uidrive.log"
+echo "  exit code: $code"
+echo "  the virtual disk calls:"
+grep '^virtdisk' "$HOST/drive_c/simhost/calls.log" | sed 's/\r$//; s/^virtdisk\t/    /'
+echo "  the extraction's log lines:"
+sed 's/^\xEF\xBB\xBF//; s/\r$//' "$PF/QFWinPE.log" | grep -E 'WIM index|WinRE WIM|Windows source|Volume mount|Exporting|Mounting|Unmounting|extracted' \
+  | sed 's/^/    /'
+echo "  Extract_WinRE:"; (cd "$PF/Extract_WinRE" && ls -l | sed 's/^/    /')
+echo "  its details file:"; sed 's/\r$//; s/^/    /' "$PF/Extract_WinRE/winre_x64_10.0.19041-1.0.txt"
+echo "  the copy and the WinRE fixture inside the ISO's install.wim:"
+wimlib-imagex info "$PF/Extract_WinRE/winre_x64_10.0.19041-1.0.wim" 1 | grep -E '^(Name|Architecture|Build|Service Pack Build|Total Bytes)' \
+  | sed 's/^/    copy:    /'
+wimlib-imagex info "$(dirname "$media")/wim/winre10-19041-x64.wim" 1 | grep -E '^(Name|Architecture|Build|Service Pack Build|Total Bytes)' \
+  | sed 's/^/    fixture: /'
+
 section "QFWinPE.log"
 sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^/  /' "$PF/QFWinPE.log"
