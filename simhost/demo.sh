@@ -139,6 +139,25 @@ for key in hive.subkeys(""):
 PY
 rm -f "$PF/QFWinPE.ini" "$PF/Wi-Fi-Office-Lab.xml"
 
+section "Run 6e: what the built image starts, its launcher settings and a build script run on the host"
+mkdir -p "$PF/config"
+printf '@echo off\r\necho Build script for %%QFWinPE_Mode%%, build type %%QFWinPE_BuildType%%, image %%QFWinPE_MountPath%%\r\nreg add "HKLM\\%%QFWinPE_Reg_SOFTWARE%%\\DemoScript" /v Ran /d yes /f\r\n' \
+  > "$PF/config/BuildScript.cmd"
+printf '[Options]\r\nMBRReset=1\r\nBuildScript=1\r\nBuildScriptHide=1\r\nBuildScriptLog=1\r\nMouseCursorType=2\r\nMouseCursorOpts=16\r\n[General]\r\nUseDismAPI=0\r\n' \
+  > "$PF/QFWinPE.ini"
+run --exe 'C:\simhost\builddriver.exe' -- 'C:\simhost\notes.json' --project qfwinre --type 2 --arch amd64 --build
+wim="$(find "$PF/ISO" -maxdepth 2 -ipath "$PF/ISO/sources/boot.wim" | head -1)"
+echo "  the image's launch plan (Windows\System32\winpeshl.ini):"
+wimlib-imagex extract "$wim" 1 /Windows/System32/winpeshl.ini --to-stdout | sed 's/\r$//; s/^/    /'
+echo "  its launcher's [Options] (Windows\System32\QFLauncher.ini):"
+wimlib-imagex extract "$wim" 1 /Windows/System32/QFLauncher.ini --to-stdout | sed 's/\r$//' \
+  | sed -n '/^\[Options\]/,/^\[/p' | grep -v '^\[Menu' | sed 's/^/    /'
+echo "  the build script's log lines:"
+sed 's/^\xEF\xBB\xBF//; s/\r$//' "$PF/QFWinPE.log" | sed -n '/Creating QFWinRE build/,$p' \
+  | sed -E 's/^[0-9-]+ [0-9:]+ - (\[[0-9,]+\] - )?//' | sed -n '/Running Build script/,/^[^ ]/p' | sed '$d' \
+  | sed 's/^/    /'
+rm -f "$PF/QFWinPE.ini" "$PF/config/BuildScript.cmd"
+
 section "Run 6d: a QFWinPE build from the Windows 10 kit with German, its locale and time zone, and Bitlocker"
 "$QF" host install-kit "$HOST" adk10-19041 | sed 's/^/  installed: /'
 printf '[Options]\r\nLanguagePack=de-de\r\nAddFontSupport=1\r\nInputLocale=de-DE\r\nTimeZone=30\r\nAddBitlocker=1\r\n[General]\r\nUseDismAPI=0\r\n' \
