@@ -9,6 +9,7 @@ import os
 import shutil
 import subprocess
 import sys
+import threading
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -332,6 +333,37 @@ class WinREExtractionTest(HostTestCase):
         self.assertTrue(os.path.exists(self.extracted(WINRE10 + ".wim")))
         self.assertFalse(os.path.exists(os.path.join(work, "Work", "Extract_WinRE", "windows.wim")))
         shutil.rmtree(work)
+
+    def test_source_gone_before_the_extraction(self):
+        """The chosen file deleted after its names were read: the extraction stops at its check."""
+        gone = os.path.join(self.host.drive_c, "media", "gone.wim")
+        shutil.copy(os.path.join(self.media, "install-10.wim"), gone)
+        log = os.path.join(self.simhost, "uidrive.log")
+        done = threading.Event()
+
+        def remove_when_listed():
+            # The driver writes each step as it passes; the source goes once the names are shown.
+            while not done.wait(0.05):
+                if os.path.exists(log):
+                    with open(log, encoding="utf-8") as f:
+                        if any('"command": "items' in line and '"ok": true' in line for line in f):
+                            os.remove(gone)
+                            return
+
+        watcher = threading.Thread(target=remove_when_listed)
+        watcher.start()
+        try:
+            self.drive(self.open_dialog() + self.choose("C:\\media\\gone.wim") + [
+                'items %d %s' % (COMBO, " ".join(q(i) for i in ITEMS_10)), 'sleep 1500', 'press 1',
+                'text %d "Error: Windows source file not found."' % STATUS, 'text 2 "Close"',
+                'text %d "Windows source file not found:\\r\\nC:\\\\media\\\\gone.wim\\r\\n"' % DETAILS] +
+                self.close_all())
+        finally:
+            done.set()
+            watcher.join()
+            if os.path.exists(gone):
+                os.remove(gone)
+        self.assertIn("Error: File not found (C:\\media\\gone.wim)", self.host.log_texts())
 
     def test_physical_path_of_windows_cannot_be_resolved(self):
         self.virtdisk_config("set physical-path device")
