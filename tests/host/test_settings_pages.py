@@ -153,11 +153,14 @@ class SettingsPages(HostTestCase):
             self.host.write_bytes(f.read(), "WinRE_Backup", "winre.wim")
         try:
             r = self.drive(OPEN + [
+                'tab 3', 'page 140', 'items 1051', 'type 1051 "de-de"',
                 'tab 1', 'page 138', 'text 1096 "3.0.62.3"', 'text 1073 "Not found"',
                 'text 1168 "(no file)"', 'state 1055 hidden', 'state 1110 disabled',
                 'text 1129 "<a>View details: Installed WinRE WIM</a>"',
                 'type 1038 "C:\\Kits\\ADK"', 'text 1073 "Unknown"', 'state 1055 shown', 'click 1055',
                 'text 1073 "Windows 10 ADK (10.0.17763), version 10.0.17763.1"', 'state 1038 focused',
+                # The language packs follow the typed kit folder and keep the combo's text.
+                'tab 3', 'page 140', 'items 1051 de-de en-us fr-fr', 'text 1051 "de-de"', 'tab 1', 'page 138',
                 'click 1165', 'state 1110 enabled', 'state 1166 enabled',
                 'text 1129 "<a>View details: Selected WinRE WIM</a>"',
                 'click 1107', 'answer "Confirm" No', 'state 1107 unchecked',
@@ -172,6 +175,7 @@ class SettingsPages(HostTestCase):
         self.assertEqual(value(ini, "Source"), "C:\\Kits\\ADK", (kit, r))
         self.assertEqual(value(ini, "WinRESourceWIM"), "C:\\QFWinPE\\WinRE_Backup\\winre.wim")
         self.assertEqual(value(ini, "WinRESource"), "1")
+        self.assertEqual(value(ini, "LanguagePack"), "de-de")
         self.assertNotEqual(value(ini, "AllowUserWIMReplaceWinRE"), "1")  # No unticked it again
 
     def test_settings_file_edit_reopens_with_shift_and_help(self):

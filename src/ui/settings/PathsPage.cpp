@@ -24,6 +24,7 @@
 #include "ui/settings/SettingsPageKit.h"
 #include "ui/settings/SettingsSheet.h"
 #include "winre/WimDetails.h"
+#include "winre/Suitability.h"
 #include "winre/WimDetailsDialog.h"
 
 namespace qf {
@@ -134,10 +135,6 @@ void PathsWorker(WorkerState& state) {
     }
     PostNote(state, ProgressNote::Finished(std::wstring(), 0));
 }
-
-// Until the suitability check of a selected WIM lands, every WIM it is
-// asked about is accepted.
-bool AcceptSelectedWimPendingCheck(HWND, const WimDetails&) { return true; }
 
 struct FolderRow {
     int edit;
@@ -282,7 +279,7 @@ void ChooseWim(HWND page, int kind) {
     if (!OpenFileOfKind(page, kind, path) || path.empty()) return;
     WimDetails details;
     ReadWimDetails(kWimDetailsWinRESource, details, false, true, path);
-    if (!AcceptSelectedWimPendingCheck(page, details)) return;
+    if (!CheckSelectedWim(page, details, nullptr)) return;  // its questions and errors are its own
     ::SetDlgItemTextW(page, IDC_PTH_WIM, path.c_str());
     std::wstring label = details.informationLoaded ? details.versionText : SettingsText(IDS_SET_WIM_ERROR);
     ::SetDlgItemTextW(page, IDC_PTH_SELECTED_VERSION, label.c_str());
