@@ -201,6 +201,32 @@ xorriso -indev "$PF/QFWINRE.iso" -pvd_info -report_el_torito plain 2>&1 \
 rm -f "$PF/QFWinPE.ini" "$HOST/drive_c/simhost/pressel/config.txt"
 [[ ! -f "$HOST/QFWinPE.ini.kept" ]] || mv "$HOST/QFWinPE.ini.kept" "$PF/QFWinPE.ini"
 
+section "Run 6h: the installed WinRE replaced by a QFWinRE build (type 0), then restored (type 1)"
+winre="$HOST/drive_c/Recovery/WindowsRE/Winre.wim"
+digest() { sha256sum < "$1" | cut -c1-64; }
+[[ ! -f "$PF/QFWinPE.ini" ]] || mv "$PF/QFWinPE.ini" "$HOST/QFWinPE.ini.kept"
+printf '[General]\r\nUseDismAPI=0\r\n' > "$PF/QFWinPE.ini"
+rm -f "$HOST/drive_c/simhost/calls.log"
+echo "  installed WinRE before:            $(digest "$winre")"
+run --exe 'C:\simhost\builddriver.exe' -- 'C:\simhost\notes.json' --project qfwinre --type 0 --arch amd64 --build \
+  --unattended
+echo "  installed WinRE after the update:  $(digest "$winre")"
+echo "  the build's text file in it:       $(wimlib-imagex dir "$winre" 1 | grep -ci '/Windows/System32/QFWinRE.txt') file"
+echo "  its DOS attributes (hidden+system): $(python3 -c 'import os, sys
+print(os.getxattr(sys.argv[1], "user.DOSATTRIB").split(b"\0")[0].decode())' "$winre")"
+echo "  reagentc, as the host recorded it:"
+grep '^reagentc' "$HOST/drive_c/simhost/calls.log" | sed 's/\r$//; s/^/    /'
+echo "  the WinRE folder's ReCustomization.xml names: $(grep -o '<Name>[^<]*' \
+  "$HOST/drive_c/Recovery/WindowsRE/ReCustomization.xml" | cut -c7-)"
+run --exe 'C:\simhost\builddriver.exe' -- 'C:\simhost\notes.json' --project qfwinre --type 1 --arch amd64 --build
+echo "  installed WinRE after the restore: $(digest "$winre")"
+echo "  the backup it came from:           $(digest "$PF/WinRE_Backup/winre.wim")"
+echo "  ReCustomization.xml left in the WinRE folder: $(ls "$HOST/drive_c/Recovery/WindowsRE" | grep -c ReCustomization)"
+sed 's/^\xEF\xBB\xBF//; s/\r$//' "$PF/QFWinPE.log" | grep -E 'Updating WinRE|verified|Applying|REAGENTC|Restor|Customization' \
+  | sed 's/^/    /'
+rm -f "$PF/QFWinPE.ini"
+[[ ! -f "$HOST/QFWinPE.ini.kept" ]] || mv "$HOST/QFWinPE.ini.kept" "$PF/QFWinPE.ini"
+
 section "Run 7: the wizard, driven as a user would (Next, About, View Log in Notepad, Cancel)"
 script="$HOST/demo-ui.txt"
 cat > "$script" <<'UI'
