@@ -99,9 +99,26 @@ def listing_seed():
     put("wiminfo", "listing", "\r\n".join(keep) + "\r\n")
 
 
+def wlanprofile_seeds():
+    """Wi-Fi profile files: entities in the name, CR LF and a signature, the
+    marker on line 5 and on line 6, a line longer than the reader's buffer."""
+    put("wlanprofile", "entities.xml",
+        '<?xml version="1.0"?>\r\n<WLANProfile xmlns="http://www.microsoft.com/networking/WLAN/profile/v1">\r\n'
+        "\t<name>Tom &amp; Jerry &#233;&#x263A; &bogus;</name>\r\n"
+        "\t<SSIDConfig><SSID><hex>546F6D</hex></SSID></SSIDConfig>\r\n"
+        "\t<connectionMode>auto</connectionMode>\r\n</WLANProfile>\r\n")
+    lead = "".join("<!-- %d -->\n" % n for n in range(1, 6))
+    put("wlanprofile", "line5.xml", b"\xef\xbb\xbf" + (lead[:-11] + "<WLANProfile>\n<name>Fifth</name>\n"
+                                                     "<connectionMode>manual</connectionMode>\n").encode())
+    put("wlanprofile", "line6.xml", lead + "<WLANProfile>\n<name>Sixth</name>\n")
+    put("wlanprofile", "long.xml", "<WLANProfile>\n<!-- " + "x" * 3000 + " -->\n<name>Long</name>\n"
+                                   "<connectionMode>AUTO</connectionMode>\n")
+
+
 if __name__ == "__main__":
     ini_seeds()
     cmdline_seeds()
     imports_seeds()
     log_seeds()
     listing_seed()
+    wlanprofile_seeds()
