@@ -87,6 +87,9 @@ qf_shots() {
       echo 'command 32786'; echo 'window "Search for WinRE WIM"'; echo "shot winre-search-$dpi"; echo 'press 2'
       echo 'gone "Search for WinRE WIM"'
       echo 'window "QFWinPE/RE Builder"'
+      echo 'command 32791'; echo 'window "Extract WinRE"'; echo "shot extract-winre-$dpi"; echo 'press 2'
+      echo 'gone "Extract WinRE"'
+      echo 'window "QFWinPE/RE Builder"'
       echo 'command 32775'; echo 'window "Program paused"'; echo "shot paused-$dpi"
       echo 'close "QFWinPE.log - Notepad"'; echo 'gone "Program paused"'
       echo 'window "QFWinPE/RE Builder"'; echo 'command 32774'; echo 'window "Settings"'
