@@ -101,9 +101,9 @@ class SettingsPages(HostTestCase):
                                'answer "Create BuildScript.cmd script" Yes %s' % question,
                                'window "Program paused"',
                                'text 1210 "The BuildScript.cmd file is open for editing.\\n\\nExit Notepad to continue."',
-                               'gone "Program paused"', 'window "Settings"',
+                               'close "BuildScript.cmd - Notepad"', 'gone "Program paused"', 'window "Settings"',
                                'tick 1059', 'tick 1102', 'state 1102 shown', 'untick 1059', 'state 1102 hidden',
-                               'press ok'] + CLOSE_WIZARD, notepad={"Mode": "exit"})
+                               'press ok'] + CLOSE_WIZARD)
         with open(os.path.join(FIXTURES, "BuildScript.cmd"), "rb") as f:
             self.assertEqual(self.host.read_bytes("config", "BuildScript.cmd"), f.read())
         self.assertIn('notepad\t%s "C:\\QFWinPE\\config\\BuildScript.cmd"' % NOTEPAD, r.calls)
@@ -126,9 +126,10 @@ class SettingsPages(HostTestCase):
                                'click 1055', 'window "Program paused"',
                                'text 1210 "The QFLauncher.ini file is open for editing.\\n\\nExit Notepad to '
                                'continue (settings will be refreshed)."',
-                               'gone "Program paused"', 'window "Settings"', 'selected 1051 12',
+                               'close "QFLauncher.ini - Notepad"', 'gone "Program paused"', 'window "Settings"',
+                               'selected 1051 12',
                                'untick 1145', 'state 1113 enabled', 'press ok'] + CLOSE_WIZARD,
-                       notepad={"Edit": "MaxSearchTime=9|MaxSearchTime=12", "Mode": "exit"})
+                       notepad={"Edit": "MaxSearchTime=9|MaxSearchTime=12"})
         self.assertIn('notepad\t%s "C:\\QFWinPE\\config\\QFLauncher.ini"' % NOTEPAD, r.calls)
         launcher = ini_lines(self.host.read_bytes("config", "QFLauncher.ini"))
         self.assertEqual(value(launcher, "DisplayCount"), "30")
