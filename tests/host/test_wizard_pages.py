@@ -10,6 +10,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from simhost import ARCH  # noqa: E402
 from test_pipeline import PipelineHost  # noqa: E402
 
 TITLE = "QFWinPE/RE Builder"
@@ -38,7 +39,7 @@ class WizardCase(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.h = WizardPagesHost("wizard-pages-" + cls.windows, cls.windows, programs=["--suite"]).create()
+        cls.h = WizardPagesHost("wizard-pages-%s-%s" % (cls.windows, ARCH), cls.windows, programs=["--suite"]).create()
 
     @classmethod
     def tearDownClass(cls):
@@ -59,8 +60,9 @@ class WinRE(WizardCase):
     def test_boot_media_end_to_end(self):
         r = self.drive(TO_BUILD_TYPE + [
             'state 1014 checked', 'text 1111 "Contains WinRE (QFWinRE not found)"',
-            # The installed WinRE's update and restore have no delivery yet.
-            'state 1013 disabled', 'state 1015 disabled', 'state 1174 disabled',
+            # The installed WinRE was found and backed up; the suite's Corvane and QFLauncher suit the CVW modes.
+            'state 1013 enabled', 'state 1015 enabled', 'state 1174 enabled',
+            'text 1174 "Create QFWinRE WIM for use with Corvane Reb&oot (CVW WinRE)"',
             'press next', 'page 133',
             'text 1032 "Project Type: QFWinRE\\r\\n\\r\\nBuild Type: Create boot media (CD/UFD/ISO)\\r\\n\\r\\n'
             'Build Source: Windows 10 Pro WinRE\\r\\n\\r\\n"',
@@ -76,6 +78,20 @@ class WinRE(WizardCase):
         self.assertEqual(len(ids), 1, texts)
         self.assertRegex(ids[0], r"^\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\}$")
         self.assertNotEqual(ids[0], ZERO_ID)
+
+    def test_launcher_presses_the_wizard_buttons_in_turn(self):
+        r = self.h.host.run(press="next,back,cancel")
+        self.assertEqual(r.code, 0, r)
+        self.assertEqual([(d["page"], d["press"]) for d in r.dialogs if d.get("wizard")],
+                         [(132, "next"), (107, "back"), (132, "cancel")])
+
+    def test_restore_of_the_installed_winre(self):
+        self.drive(TO_BUILD_TYPE + [
+            'click 1015', 'state 1015 checked', 'state 1014 unchecked', 'press next', 'page 133',
+            'text 1032 "Project Type: QFWinRE\\r\\n\\r\\nBuild Type: Restore WinRE\\r\\n\\r\\n'
+            'Build Source: Windows 10 Pro WinRE\\r\\n\\r\\n"',
+            'press next', 'page 134', 'page 135', 'text 1030 "Restore operation complete."', 'state 1031 hidden', 'text finish "E&xit"',
+            'press finish', 'exit 0'])
 
     def test_prompts_retry_then_cancel(self):
         """A mount that fails once is retried; one that always fails is cancelled and the page offers Exit."""

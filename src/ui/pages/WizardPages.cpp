@@ -31,6 +31,7 @@
 #include "ui/pages/RequirementsLogic.h"
 #include "ui/pages/SummaryLogic.h"
 #include "ui/pages/Usb3Logic.h"
+#include "winre/WinRERestore.h"
 #include "winre/WinRESearchDialog.h"
 
 namespace qf {
@@ -273,10 +274,9 @@ bool IsRestoreBuild(const BuildConfig& config) {
     return config.projectType == kProjectQFWinRE && config.buildType == kBuildRestoreWinRE;
 }
 
-// The worker of the creating page. The installed WinRE's restore has no
-// worker yet; the build type page offers no restore until it has.
 WorkerFunction CreatingWorker(const BuildConfig& config) {
-    return IsRestoreBuild(config) ? nullptr : BuildWorker;
+    if (IsRestoreBuild(config)) return static_cast<WorkerFunction>(RestoreInstalledWinRE);
+    return BuildWorker;
 }
 
 }  // namespace
@@ -301,7 +301,7 @@ void ActivatePage(HWND page, int id) {
         case kPageCreating: {
             const bool media = ProcessCommandLine().IsPresent(L"md");
             ApplyView(page, id, CreatingActivate(records.creating, unattended, media), nullptr);
-            if (WorkerFunction worker = CreatingWorker(PrimaryBuildConfig())) StartWorker(page, worker);
+            StartWorker(page, CreatingWorker(PrimaryBuildConfig()));
             break;
         }
         case kPageComplete: ShowComplete(page); break;
