@@ -186,6 +186,31 @@ class Windows10(unittest.TestCase):
         self.assertEqual(self.hive("SYSTEM").value("ControlSet001\\Control\\Session Manager\\Environment",
                                                    "QFWinPE"), ("sz", "1"))
 
+    def test_corvane_2_over_an_earlier_build_uses_the_standard_folders(self):
+        # An earlier build (Corvane 3.x: the bundle folders) becomes the source of a build with Corvane 2.x.
+        run = self.h.build(COMMAND_LINE)
+        self.assertEqual(run.finished, ("Done", 0), run)
+        earlier = self.h.c("earlier.wim")
+        with open(self.wim(), "rb") as src, open(earlier, "wb") as dst:
+            dst.write(src.read())
+        self.addCleanup(os.remove, earlier)
+        bundle = [f for f in self.h.wim_files("ISO", "sources", "boot.wim") if "/Quillfen Imaging Suite/" in f]
+        self.assertTrue(bundle)
+        self.h.install("--remove")
+        self.h.install("--corvane", "2.90")
+        self.addCleanup(self.h.install)
+        self.addCleanup(self.h.install, "--remove")
+        self.h.reset()
+        os.makedirs(self.h.host.path("ISO", "QFData"), exist_ok=True)
+        run = self.h.build(COMMAND_LINE + "[Options]\nWinRESource=1\n[Paths]\nWinRESourceWIM=C:\\earlier.wim\n")
+        self.assertEqual(run.finished, ("Done", 0), run)
+        self.assertIn("Adding Corvane [2.90]", run.build_log, run)
+        files = self.h.wim_files("ISO", "sources", "boot.wim")
+        self.assertEqual([f for f in files if "/Quillfen Imaging Suite" in f], [])
+        self.assertIn("/Program Files/Quillfen Labs/Corvane/V2/corvanew64.exe", files)
+        self.assertIn("/Program Files/Quillfen Labs/Ostrane/ostrane64.exe", files)
+        self.assertEqual(len([m for m in self.markers() if m.startswith("CORVANEW_2.0.90.1")]), 1, self.markers())
+
 
 class BadSoftwareHive(unittest.TestCase):
     """The installed WinRE's SOFTWARE hive holds only "regf": no hive can be
