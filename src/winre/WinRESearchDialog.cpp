@@ -373,10 +373,13 @@ INT_PTR CALLBACK WinRESearchDialogProc(HWND dialog, UINT message, WPARAM wParam,
                 ApplyView(dialog);
             return FALSE;
         }
-        case WM_CONTEXTMENU:
+        case WM_CONTEXTMENU: {
             if (reinterpret_cast<HWND>(wParam) != List(dialog)) return FALSE;
-            ShowRowMenu(dialog, {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))}, lParam == -1);
+            // From the keyboard both coordinates are -1; the menu then goes to the row.
+            POINT at{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+            ShowRowMenu(dialog, at, at.x == -1 && at.y == -1);
             return TRUE;
+        }
         case kFoundWimMessage:
             OnFound(dialog, std::unique_ptr<WimDetails>(reinterpret_cast<WimDetails*>(wParam)));
             return TRUE;
