@@ -114,7 +114,7 @@ qf_host_new() {
   local dir="$1" windows="$2" arch="$3" tpl
   case "$arch" in x86) local bdir="$QF_BUILD_ROOT/i686" ;; x64) local bdir="$QF_BUILD_ROOT/x86_64" ;;
     *) echo "qf: --arch must be x86 or x64" >&2; return 2 ;; esac
-  qf_identity_values "$windows" >/dev/null || { echo "qf: --windows must be 7, 8.1, 10 or 11" >&2; return 2; }
+  qf_identity_values "$windows" >/dev/null || { echo "qf: --windows must be vista, 7, 8.1, 10 or 11" >&2; return 2; }
   local b32="$QF_BUILD_ROOT/i686" b64="$QF_BUILD_ROOT/x86_64"
   for f in "$bdir/bin/QFWinPE.exe" "$b32/simhost-bin/hostrun.exe" "$b32/simhost-bin/standins/Dispo.exe" \
            "$b64/simhost-bin/standins/Dispo64.exe"; do
@@ -145,6 +145,12 @@ qf_host_new() {
   qf_host_dism "$c" "$b32" "$b64"
   # Windows 7 has DISM 6.1 and no DISM programming interface in its system folders.
   [[ "${windows%%-*}" != 7 ]] || qf_host_dism_version "$dir" 6.1 || return 1
+  # Vista has no DISM at all (a kit brings its own) and no installed WinRE.
+  if [[ "$windows" == vista ]]; then
+    rm -f "$c/windows/system32/dism.exe" "$c/windows/system32/dismapi.dll" \
+          "$c/windows/syswow64/dism.exe" "$c/windows/syswow64/dismapi.dll"
+    set -- "$1" "$2" "$3" missing "${5:-96}"
+  fi
   qf_host_desktop_tools "$c" "$b32" "$b64"
   qf_host_virtdisk "$c" "$b32" "$b64"
   qf_host_startup_files "$c" "$b32" "$b64"
@@ -360,20 +366,24 @@ qf_host_stop() {
 # qf_host_run DIR EXE ANSWER ARGS... ; exits with the program's exit code.
 # With QF_CLOSE_DIALOGS set, the program's dialogs are recorded and closed;
 # QF_ANSWERS names a file of answer rules for its message boxes (hostrun.cpp);
-# QF_PRESS lists wizard buttons to press in turn (back,next,finish,cancel).
+# QF_PRESS holds one --press value a line: wizard buttons to press in turn
+# (back,next,finish,cancel), or TITLE=ID[@enabled] for a dialog.
 qf_host_run() {
   local dir="$1" exe="$2" answer="$3"
   shift 3
   [[ -f "$dir/.qfhost" ]] || { echo "qf: $dir is not a simulated host (./qf host new $dir)" >&2; return 2; }
   (
     qf_wine_env "$dir"
-    local answers=()
+    local answers=() presses=() press
+    if [[ -n "${QF_PRESS:-}" ]]; then
+      while IFS= read -r press; do presses+=(--press "$press"); done <<< "$QF_PRESS"
+    fi
     if [[ -n "${QF_ANSWERS:-}" ]]; then
       cp "$QF_ANSWERS" "$dir/drive_c/simhost/answers.txt"
       answers=(--answers 'C:\simhost\answers.txt')
     fi
     exec wine 'C:\simhost\hostrun.exe' --dialogs 'C:\simhost\dialogs.log' --answer "$answer" "${answers[@]}" \
-      ${QF_CLOSE_DIALOGS:+--close-dialogs} ${QF_PRESS:+--press "$QF_PRESS"} --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@"
+      ${QF_CLOSE_DIALOGS:+--close-dialogs} "${presses[@]}" --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@"
   )
 }
 

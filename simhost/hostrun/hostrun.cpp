@@ -10,12 +10,16 @@
 // recorded ("wizard": true, its page) and cancelled, or with --press its buttons are
 // pressed in the order given, each once the wizard has moved on from the page of the
 // last press and the button is shown and enabled (every press is recorded with its
-// page, "press": the button); the wizard is left alone after the last. With --script the launcher plays the
+// page, "press": the button); the wizard is left alone after the last. A sheet that
+// does not start on the welcome page (the unattended build's) is left alone too.
+// --press TITLE=ID[@enabled] (repeatable) records a dialog of the program titled exactly
+// TITLE as --close-dialogs does and sends it the command ID once (with @enabled only
+// when button ID is shown and enabled); other dialogs stay. With --script the launcher plays the
 // user from a script instead (UiDriver.h): message boxes are then answered
 // by the script alone, and one it did not expect fails the run (exit 122).
 //
 //   hostrun.exe [--dialogs FILE] [--answer default|none] [--answers FILE] [--close-dialogs]
-//               [--press back|next|finish|cancel[,...]]
+//               [--press back|next|finish|cancel[,...]] [--press TITLE=ID[@enabled]]...
 //               [--timeout SECONDS] [--script FILE [--log FILE] [--shots FOLDER]] -- PROGRAM ARGS...
 //
 // --answers FILE (UTF-8): one rule a line, TITLE<TAB>TEXT<TAB>N|*<TAB>BUTTON;
@@ -101,6 +105,12 @@ struct Watch {
     std::vector<std::wstring> presses;  // sheet buttons still to press
     HWND wizard = nullptr;              // the wizard being pressed
     int pressedOn = -1;                 // the page of the last press; -1 before the first
+    struct DialogPress {
+        std::wstring title;
+        int id;
+        bool whenEnabled;
+    };
+    std::vector<DialogPress> dialogPresses;  // dialogs still to answer, by exact title
 };
 
 bool WildMatch(const wchar_t* pattern, const wchar_t* text) {
@@ -212,13 +222,32 @@ BOOL CALLBACK OnControl(HWND control, LPARAM param) {
     return TRUE;
 }
 
-void RecordAndCloseDialog(Watch& watch, HWND window) {
+void RecordAndCloseDialog(Watch& watch, HWND window, int command = IDCANCEL) {
     std::string controls = "{";
     ::EnumChildWindows(window, OnControl, reinterpret_cast<LPARAM>(&controls));
     controls += "}";
     Record(watch, "{\"title\": " + JsonString(WindowText(window)) + ", \"dialog\": true, \"controls\": " +
-                      controls + "}\n");
-    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+                      controls + (command == IDCANCEL ? "" : ", \"command\": " + std::to_string(command)) + "}\n");
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
+}
+
+// A dialog that --press TITLE=ID names: true when it was answered (or is
+// waiting for its button), so that nothing else handles it.
+bool PressDialog(Watch& watch, HWND window) {
+    const std::wstring title = WindowText(window);
+    for (auto it = watch.dialogPresses.begin(); it != watch.dialogPresses.end(); ++it) {
+        if (it->title != title) continue;
+        if (it->whenEnabled) {
+            HWND button = ::GetDlgItem(window, it->id);
+            if (button == nullptr || !::IsWindowVisible(button) || !::IsWindowEnabled(button)) return true;
+        }
+        const int command = it->id;
+        watch.dialogPresses.erase(it);
+        watch.handled.insert(window);
+        RecordAndCloseDialog(watch, window, command);
+        return true;
+    }
+    return false;
 }
 
 int WizardPage(HWND wizard) {
@@ -262,6 +291,7 @@ BOOL CALLBACK OnWindow(HWND window, LPARAM param) {
     HWND text = ::GetDlgItem(window, 0xFFFF);  // the text of a message box
     DWORD pid = 0;
     ::GetWindowThreadProcessId(window, &pid);
+    if (text == nullptr && InJob(watch, pid) && PressDialog(watch, window)) return TRUE;
     if (text == nullptr && !watch.closeDialogs) {
         // The wizard, when nothing drives it: recorded with its first page
         // and cancelled, as a user who only wanted the program to start would.
@@ -269,11 +299,16 @@ BOOL CALLBACK OnWindow(HWND window, LPARAM param) {
         if (!::SendMessageTimeoutW(window, PSM_GETCURRENTPAGEHWND, 0, 0, SMTO_ABORTIFHUNG, 2000, &page) || page == 0 ||
             !InJob(watch, pid))
             return TRUE;
+        const int first = WizardPage(window);
+        if (first == 0) return TRUE;
         watch.handled.insert(window);
         if (!watch.presses.empty()) {
             watch.wizard = window;
             return TRUE;
         }
+        // The unattended build's sheet starts on its requirements page and
+        // closes by itself: a user just waits for it.
+        if (first != 132) return TRUE;
         Record(watch, "{\"title\": " + JsonString(WindowText(window)) + ", \"wizard\": true, \"page\": " +
                           std::to_string(WizardPage(window)) + "}\n");
         ::PostMessageW(window, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
@@ -332,6 +367,14 @@ int wmain(int argc, wchar_t** argv) {
         if (a == L"--dialogs" && i + 1 < argc) watch.dialogsPath = argv[++i];
         else if (a == L"--answer" && i + 1 < argc) watch.answer = std::wstring(argv[++i]) != L"none";
         else if (a == L"--close-dialogs") watch.closeDialogs = true;
+        else if (a == L"--press" && i + 1 < argc && std::wstring(argv[i + 1]).find(L'=') != std::wstring::npos) {
+            std::wstring press = argv[++i];
+            size_t equals = press.rfind(L'=');
+            std::wstring button = press.substr(equals + 1);
+            const bool whenEnabled = button.size() > 8 && button.compare(button.size() - 8, 8, L"@enabled") == 0;
+            if (whenEnabled) button.resize(button.size() - 8);
+            watch.dialogPresses.push_back({press.substr(0, equals), _wtoi(button.c_str()), whenEnabled});
+        }
         else if (a == L"--press" && i + 1 < argc) {
             std::wstring list = argv[++i];
             for (size_t start = 0; start <= list.size();) {

@@ -90,7 +90,8 @@ class Host:
         {id: text}} and closes them with Cancel. answers: rules for the
         message boxes, (title, text, n or "*", button) each (hostrun.cpp).
         press: wizard buttons pressed in turn instead of cancelling the
-        wizard ("next,next,cancel"), each recorded with its page."""
+        wizard ("next,next,cancel"), each recorded with its page; or a list
+        of such values and "TITLE=ID[@enabled]" dialog presses."""
         dialogs = os.path.join(self.drive_c, "simhost", "dialogs.log")
         if os.path.exists(dialogs):
             os.remove(dialogs)
@@ -105,8 +106,8 @@ class Host:
                 for rule in answers:
                     f.write("\t".join(str(part) for part in rule) + "\n")
             cmd += ["--answers", rules]
-        if press:
-            cmd += ["--press", press]
+        for value in ([press] if isinstance(press, str) else press or []):
+            cmd += ["--press", value]
         cmd += ["--"] + list(args)
         full_env = dict(os.environ)
         full_env["LC_ALL"] = full_env["LANG"] = locale
