@@ -322,6 +322,63 @@ TEST(BootMediaStages, PresselConfigStaysUtf16AndIsNeverMade) {
     EXPECT_EQ(pe.ReadText(L"CONFIG", L"prod", L""), L"QFWinPE with Corvane V2");
 }
 
+TEST(BootMediaStages, KitMedia) {
+    // An AIK for AMD64 with the boot prompt on: its EFI tree, bootfix.bin and the prompting EFI image.
+    {
+        Fixture f;
+        const std::wstring media = f.dir.File(L"aik\\Tools\\PETools\\amd64");
+        for (const wchar_t* file : {L"bootmgr", L"bootmgr.efi", L"boot\\BCD", L"boot\\bootfix.bin",
+                                    L"boot\\etfsboot.com", L"boot\\efisys.bin", L"boot\\efisys_noprompt.bin",
+                                    L"EFI\\boot\\bootx64.efi"})
+            Plant(media + L"\\" + file, "aik " + WideToUtf8(file));
+        f.config.kitKind = kKitAIK;
+        f.config.kitMediaFolder = media;
+        f.config.architecture = kArchAmd64;
+        f.config.bootPrompt = true;
+        BuildRun& run = f.Run(kProjectQFWinPE, kBuildBootMedia);
+        ResetIsoTree(run);
+        CopyKitMedia(run);
+        EXPECT_EQ(Content(f.Prog(L"ISO\\bootmgr.efi")), "aik bootmgr.efi");
+        EXPECT_EQ(Content(f.Prog(L"ISO\\boot\\bootfix.bin")), "aik boot\\bootfix.bin");
+        EXPECT_EQ(Content(f.Prog(L"ISO\\EFI\\boot\\bootx64.efi")), "aik EFI\\boot\\bootx64.efi");
+        EXPECT_EQ(Content(f.Prog(L"etfsboot.com")), "aik boot\\etfsboot.com");
+        EXPECT_EQ(Content(f.Prog(L"efisys.bin")), "aik boot\\efisys.bin");
+        EXPECT_FALSE(Exists(f.Prog(L"efisys_noprompt.bin")));
+    }
+    // An ADK whose media lack the chosen language: no language folder, no bcdedit run.
+    {
+        Fixture f;
+        const std::wstring pe = f.dir.File(L"adk\\Windows Preinstallation Environment\\x86");
+        const std::wstring oscdimg = f.dir.File(L"adk\\Deployment Tools\\x86\\Oscdimg");
+        for (const wchar_t* file : {L"bootmgr", L"bootmgr.efi", L"bootmgr.old.txt", L"Boot\\BCD",
+                                    L"Boot\\bootfix.bin", L"EFI\\Boot\\bootia32.efi", L"fr-fr\\bootmgr.exe.mui"})
+            Plant(pe + L"\\Media\\" + file, "adk " + WideToUtf8(file));
+        for (const wchar_t* file : {L"etfsboot.com", L"efisys.bin", L"efisys_noprompt.bin"})
+            Plant(oscdimg + L"\\" + file, "oscdimg " + WideToUtf8(file));
+        ::CreateDirectoryW((pe + L"\\en-us").c_str(), nullptr);
+        f.config.kitKind = kKitADK;
+        f.config.kitMediaFolder = pe + L"\\en-us";
+        f.config.dismFolder = f.dir.File(L"adk\\Deployment Tools\\amd64\\DISM");
+        f.config.architecture = kArchX86;
+        f.config.languagePack = L"de-de";
+        g_startFailures.clear();
+        BuildRun& run = f.Run(kProjectQFWinPE, kBuildBootMedia);
+        ResetIsoTree(run);
+        CopyKitMedia(run);
+        EXPECT_EQ(Content(f.Prog(L"ISO\\bootmgr")), "adk bootmgr");
+        EXPECT_EQ(Content(f.Prog(L"ISO\\bootmgr.old.txt")), "adk bootmgr.old.txt");
+        EXPECT_EQ(Content(f.Prog(L"ISO\\EFI\\Boot\\bootia32.efi")), "adk EFI\\Boot\\bootia32.efi");
+        EXPECT_FALSE(Exists(f.Prog(L"ISO\\boot\\bootfix.bin")));
+        EXPECT_FALSE(Exists(f.Prog(L"ISO\\de-de")));
+        EXPECT_FALSE(Exists(f.Prog(L"ISO\\fr-fr")));
+        // The build's architecture picks Oscdimg, whichever DISM runs.
+        EXPECT_EQ(Content(f.Prog(L"etfsboot.com")), "oscdimg etfsboot.com");
+        EXPECT_EQ(Content(f.Prog(L"efisys.bin")), "oscdimg efisys_noprompt.bin");
+        EXPECT_FALSE(Exists(f.Prog(L"efisys_noprompt.bin")));
+        EXPECT_TRUE(g_startFailures.empty());
+    }
+}
+
 TEST(BootMediaStages, BootFileNotCreated) {
     // No varnumw.exe: nothing makes the file; the command file goes again.
     Fixture f;
