@@ -1,7 +1,7 @@
 // The decisions of the boot media and boot file stages that need no system:
-// sizes, the boot files source mode, which source each boot file comes
-// from, names of the ISO reset, the texts handed to Pressel, varnumw.exe and
-// Ignis, and where Pressel's window goes.
+// sizes, the boot files source mode, the folder names the ISO reset deletes,
+// the layout check, the texts handed to Pressel, varnumw.exe and Ignis, and
+// where Pressel's window goes.
 #pragma once
 #include <cstdint>
 #include <functional>
