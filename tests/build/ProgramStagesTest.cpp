@@ -134,7 +134,10 @@ TEST(ProgramStages, SixtyFourBitImageOfWindows10) {
     EXPECT_FALSE(Exists(f.mount + L"\\Program Files (x86)\\Quillfen Imaging Suite\\Ostrane"));
     EXPECT_EQ(Content(f.System32() + L"\\QFLauncher.exe"), "qflauncher64.exe");
     EXPECT_EQ(Content(f.System32() + L"\\QFLauncher_lang.dll"), "qflauncher64_lang.dll");
-    EXPECT_EQ(Content(f.System32() + L"\\QFLauncher.ini"), "qflauncher.ini");
+    // The configuration's copy, with the build's launcher keys written into it.
+    const std::string launcher = Content(f.System32() + L"\\QFLauncher.ini");
+    EXPECT_EQ(launcher.rfind("qflauncher.ini\r\n", 0), 0u) << launcher;
+    EXPECT_NE(launcher.find("\r\n[Options]\r\nInitScriptHide=0\r\n"), std::string::npos) << launcher;
     for (const wchar_t* target : {L"corvanew.exe", L"corvanew64.exe"})
         EXPECT_EQ(Content(f.Corvane() + L"\\" + target), "corvanew64.exe");
     for (const wchar_t* target : {L"cvwlang.dll", L"cvwlang64.dll"})

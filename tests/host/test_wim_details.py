@@ -20,12 +20,14 @@ WIMS = "C:\\simhost\\wims\\"
 # fixture -> (full type, full version, type with information only, architecture, service pack)
 EXPECTED = {
     "winre7sp1-x64": ("WinRE", "6.1.7601", "WinRE [WIM]", "x64", "build 17514, level 1"),
+    "winre8-x64": ("WinRE", "6.2.9200", "WinRE [WIM]", "x64", "build 16384, level 0"),
     "winre81-x64": ("WinRE", "6.3.9600", "WinRE [WIM]", "x64", "build 16384, level 0"),
     "winre10-19041-x64": ("WinRE", "10.0.19041", "WinRE [WIM]", "x64", "build 1, level 0"),
     "winre10-badsoftware-x64": ("WinRE", "10.0.19041", "WinRE [WIM]", "x64", "build 1, level 0"),
     "winre11-22621-x64": ("WinRE", "10.0.22621", "WinRE [WIM]", "x64", "build 1, level 0"),
     "winre10-19041-x86": ("WinRE", "10.0.19041", "WinRE [WIM]", "x86", "build 1, level 0"),
     "winre10-noefi-x64": ("WinRE", "10.0.19041", "WinRE [WIM]", "x64", "build 1, level 0"),
+    "winre10-setup-x64": ("WinRE", "10.0.19041", "WinRE [WIM]", "x64", "build 1, level 0"),
     "winpe10-x64": ("WinPE", "10.0.19041", "WinPE [WIM]", "x64", "build 1, level 0"),
     "two-images": ("WinRE", "10.0.19041", "WinRE [WIM]", "x64", "build 1, level 0"),
     "built-qfwinre-x64": ("QFWinRE x64", "10.0.19041.1", "WinRE [WIM]", "x64", "build 1, level 0"),
