@@ -8,6 +8,9 @@
 //                                    state ("waiting", then "held") is in
 //                                    C:\simhost\hivetool-hold.txt, so that a
 //                                    test starts the program only once it waits
+//   hivetool hold-file PATH SECONDS [--share read|none]  keeps a file open for
+//                                    reading, sharing it for reading only
+//                                    (default) or not at all; state as above
 // Exits with the system's result code; each command is recorded in
 // C:\simhost\calls.log ("hivetool", tab, command, tab, name, tab, result).
 #include <windows.h>
@@ -50,7 +53,7 @@ void Record(const std::wstring& command, const std::wstring& name, LONG result) 
 
 int Usage() {
     std::fwprintf(stderr, L"usage: hivetool load NAME FILE | unload NAME | query NAME [SUBKEY] VALUE | "
-                          L"hold NAME SECONDS [--wait]\n");
+                          L"hold NAME SECONDS [--wait] | hold-file PATH SECONDS [--share read|none]\n");
     return 87;
 }
 
@@ -100,6 +103,19 @@ LONG Hold(const std::wstring& name, DWORD seconds, bool wait) {
     return ERROR_SUCCESS;
 }
 
+// With read sharing other programs still read the file but cannot delete,
+// rename or write it; without sharing they cannot even read it.
+LONG HoldFile(const std::wstring& path, DWORD seconds, bool shareRead) {
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, shareRead ? FILE_SHARE_READ : 0, nullptr, OPEN_EXISTING,
+                                0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return static_cast<LONG>(::GetLastError());
+    HoldState("held");
+    Record(L"held-file", path, 0);
+    ::Sleep(seconds * 1000);
+    ::CloseHandle(file);
+    return ERROR_SUCCESS;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -120,6 +136,11 @@ int wmain(int argc, wchar_t** argv) {
         const bool wait = argc == 5 && std::wstring(argv[4]) == L"--wait";
         if (argc == 5 && !wait) return Usage();
         result = Hold(name, static_cast<DWORD>(_wtoi(argv[3])), wait);
+    } else if (command == L"hold-file" && (argc == 4 || argc == 6)) {
+        const std::wstring share = argc == 6 ? argv[5] : L"read";
+        if ((argc == 6 && std::wstring(argv[4]) != L"--share") || (share != L"read" && share != L"none"))
+            return Usage();
+        result = HoldFile(name, static_cast<DWORD>(_wtoi(argv[3])), share == L"read");
     } else {
         return Usage();
     }

@@ -12,7 +12,8 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import winehive  # noqa: E402
-from test_pipeline import PipelineHost, in_order  # noqa: E402
+from simhost import QF  # noqa: E402
+from test_pipeline import COMMAND_LINE, PipelineHost, in_order  # noqa: E402
 
 RECOVERY = ("Recovery", "WindowsRE")
 SYSTEM_RECOVERY = ("windows", "system32", "Recovery")
@@ -167,6 +168,37 @@ class Windows10(WinRETestCase):
                 self.assertUpdated(run)
                 self.assertTrue(any(line in t for t in run.build_log), run)
                 self.assertFalse(os.path.exists(self.h.c(*RECOVERY, "ReCustomization.xml")))
+
+    def test_a_held_installed_winre_is_never_lost(self):
+        # The build script (shown, so that the build waits for cmd alone) leaves a
+        # program holding the installed WinRE through the delivery.
+        script = ("@echo off\r\nstart \"\" C:\\simhost\\hivetool.exe hold-file "
+                  "C:\\Recovery\\WindowsRE\\Winre.wim 300 --share %s\r\n")
+        state = self.h.c("simhost", "hivetool-hold.txt")
+        for share, line in (("read", "Error: Copy of winre.wim to installed location failed. (0x20)"),
+                            ("none", "Error: Copy of installed winre.wim to backup location failed. (0x20)")):
+            with self.subTest(share):
+                self.h.reset()
+                self.h.host.write_bytes((script % share).encode("ascii"), "config", "BuildScript.cmd")
+                if os.path.exists(state):
+                    os.remove(state)
+                try:
+                    run = self.h.build(settings=COMMAND_LINE + "[Options]\nBuildScript=1\nBuildScriptHide=0\n",
+                                       build_type=0, unattended=True)
+                finally:
+                    # Stopping the server ends the holder.
+                    subprocess.run([QF, "host", "stop", self.h.host.dir], check=True)
+                    subprocess.run([QF, "host", "start", self.h.host.dir], check=True)
+                    self.h.host.remove("config", "BuildScript.cmd")
+                with open(state) as f:
+                    self.assertEqual(f.read(), "held", run)
+                self.assertEqual(run.code, 8, run)
+                self.assertEqual(run.finished[1], 2, run)
+                self.assertIn(line, run.build_log, run)
+                self.assertNotIn("Error: Unable to put back the installed WinRE", " ".join(run.build_log), run)
+                self.assertEqual(self.h.read(*RECOVERY, "Winre.wim"), self.h.original_winre())
+                self.assertTrue(self.h.hidden_system(self.h.winre_file()))
+                self.assertFalse(os.path.exists(self.h.host.path("build")))
 
     def test_cvw_boot_wim(self):
         run = self.h.build(build_type=4, unattended=True)
