@@ -10,7 +10,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simhost import QF  # noqa: E402
+from simhost import ARCH, QF  # noqa: E402
 from test_pipeline import API, COMMAND_LINE, PipelineHost  # noqa: E402
 import winehive  # noqa: E402
 
@@ -33,6 +33,11 @@ class Windows10(unittest.TestCase):
         # Until the ISO reset exists, the build text file's folder is made here.
         os.makedirs(self.h.host.path("ISO", "QFData"), exist_ok=True)
 
+    def only_x86(self):
+        # Cases that do not depend on the program's architecture run once, with the shipped one.
+        if ARCH != "x86":
+            self.skipTest("runs with the x86 program")
+
     def wim(self):
         iso = self.h.host.path("ISO")
         sources = next((n for n in os.listdir(iso) if n.lower() == "sources"), "sources")
@@ -48,7 +53,11 @@ class Windows10(unittest.TestCase):
                       if line.strip().startswith(MARKERS + "/"))
 
     def host_machine_keys(self):
-        """Top-level keys of the host's HKLM that a build may leave behind."""
+        """Top-level keys of the host's HKLM that a build may leave behind. The server writes its
+        registry file now and then, also while a build has hives loaded: it is stopped first, so
+        that the file holds what is there now."""
+        subprocess.run([QF, "host", "stop", self.h.host.dir], check=True)
+        subprocess.run([QF, "host", "start", self.h.host.dir], check=True)
         with open(os.path.join(self.h.host.dir, "system.reg"), encoding="utf-8", errors="replace") as f:
             return [line for line in f if line.startswith("[") and
                     ("QFWINPE_" in line.upper() or "{BF1A281B" in line.upper())]
@@ -110,6 +119,7 @@ class Windows10(unittest.TestCase):
                 self.assertEqual(self.host_machine_keys(), [])
 
     def test_custom_build_id_and_no_ostrane(self):
+        self.only_x86()
         self.h.install("--remove")
         self.h.install("--ostrane", "none")
         self.addCleanup(self.h.install)
@@ -127,6 +137,7 @@ class Windows10(unittest.TestCase):
         self.assertEqual(self.host_machine_keys(), [])
 
     def test_held_system_hive_is_reported_and_the_build_goes_on(self):
+        self.only_x86()
         # Another process keeps the build's SYSTEM hive open from its load on, so it cannot be unloaded.
         state = self.h.c("simhost", "hivetool-hold.txt")
         if os.path.exists(state):
@@ -160,6 +171,7 @@ class Windows10(unittest.TestCase):
         self.assertEqual(r.code, 0, r)
 
     def test_stale_mount_and_hives_of_a_killed_run_are_cleaned_up(self):
+        self.only_x86()
         # What a killed build leaves: the image listed as mounted, its hives loaded under the build's names.
         config = self.h.host.path("mount", "Windows", "System32", "config")
         os.makedirs(config)
@@ -187,6 +199,7 @@ class Windows10(unittest.TestCase):
                                                    "QFWinPE"), ("sz", "1"))
 
     def test_corvane_2_over_an_earlier_build_uses_the_standard_folders(self):
+        self.only_x86()
         # An earlier build (Corvane 3.x: the bundle folders) becomes the source of a build with Corvane 2.x.
         run = self.h.build(COMMAND_LINE)
         self.assertEqual(run.finished, ("Done", 0), run)
@@ -245,6 +258,9 @@ class BadSoftwareHive(unittest.TestCase):
                 self.assertEqual(run.build_log[-1], "Build process failed", run)
                 self.assertFalse([c for c in run.calls if "commit" in c.lower()], run)
                 self.assertEqual(run.mounts, [], run)
+                # The registry file as it is now (see Windows10.host_machine_keys).
+                subprocess.run([QF, "host", "stop", self.h.host.dir], check=True)
+                subprocess.run([QF, "host", "start", self.h.host.dir], check=True)
                 with open(os.path.join(self.h.host.dir, "system.reg"), encoding="utf-8", errors="replace") as f:
                     left = [line for line in f if line.startswith("[") and ("QFWINPE_" in line.upper() or
                                                                             "{BF1A281B" in line.upper())]
