@@ -201,7 +201,7 @@ class WiFiExport(PipelineTestCase):
         self.assertEqual(hive.subkeys(""), [])
         self.assertEqual([c[1] for c in self.wlan_calls(run)], ["WlanOpenHandle"])
 
-    def test_no_export_without_the_api_option_or_a_windows_10_image(self):
+    def test_no_export_without_the_api_the_option_or_a_windows_10_qfwinre_image(self):
         self.only_x86()
         self.wifi("--none")
         try:
@@ -217,13 +217,16 @@ class WiFiExport(PipelineTestCase):
 
         shutil.copy(os.path.join(FIXTURES, "winre81-x64.wim"), self.h.c("selected.wim"))
         self.addCleanup(os.remove, self.h.c("selected.wim"))
-        for what, settings in (
-                ("option off", EXPORT.replace("WiFiExportProfiles=1", "WiFiExportProfiles=0") % (0, 1, 0)),
+        self.h.install_kit("adk10-19041")
+        self.addCleanup(self.h.install_kit, "--remove")
+        for what, settings, project in (
+                ("option off", EXPORT.replace("WiFiExportProfiles=1", "WiFiExportProfiles=0") % (0, 1, 0), "qfwinre"),
                 ("a selected WinRE 8.1", EXPORT.replace("[General]", "WinRESource=1\n[General]") % (0, 1, 0) +
-                 "[Paths]\nWinRESourceWIM=C:\\selected.wim\n")):
+                 "[Paths]\nWinRESourceWIM=C:\\selected.wim\n", "qfwinre"),
+                ("QFWinPE from the Windows 10 kit", EXPORT % (0, 1, 0), "qfwinpe")):
             with self.subTest(what):
                 self.h.reset()
-                run = self.h.build(settings=settings)
+                run = self.h.build(settings=settings, project=project, arch="x86" if project == "qfwinpe" else "amd64")
                 self.assertEqual(run.finished[1], 0, run)
                 self.assertFalse([t for t in run.build_log if "Wi-Fi" in t], run)
                 self.assertFalse(self.has_hive())
