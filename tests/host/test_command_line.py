@@ -130,13 +130,23 @@ class CommandLineRuns(HostTestCase):
         self.assertEqual(self.only_usage(r)[:3], [INVALID_PARAMETERS, "", "BUILD Command Usage"])
 
     def test_valid_commands_pass_their_checks(self):
-        # The operations are reached without an error, a window or an exit code.
-        for args in (["/bootwim", "x.wim", "/noboot", "extra"], ["/bootwim", "/reset", "/quiet"],
-                     ["/BUILD"], ["/build", "/qfwinpe", "/32"], ["/build", "/cvw:1", "/rebuild"]):
+        # The operations are reached without an error or a window.
+        for args in (["/bootwim", "x.wim", "/noboot", "extra"], ["/bootwim", "/reset", "/quiet"]):
             with self.subTest(args=args):
                 r, texts = self.run_program(*args)
                 self.assertEqual(r.code, 0, r)
                 self.assertEqual(r.dialogs, [])
+                self.assertNotIn(INVALID_PARAMETERS, texts)
+                self.assertNotIn(INVALID_OPTIONS, texts)
+        # A build starts its sheet, whose requirements check then ends the run:
+        # this host has none of the maker's programs (100: Corvane not found).
+        for args in (["/BUILD"], ["/build", "/qfwinpe", "/32"], ["/build", "/cvw:1", "/rebuild"]):
+            with self.subTest(args=args):
+                r = self.host.run(*args)
+                texts = self.host.log_texts()
+                self.assertEqual(r.code, 100, r)
+                self.assertEqual(r.dialogs, [])
+                self.assertIn("Command line build operation started", texts)
                 self.assertNotIn(INVALID_PARAMETERS, texts)
                 self.assertNotIn(INVALID_OPTIONS, texts)
 
