@@ -22,8 +22,8 @@
 #include "ui/SmallDialogs.h"
 #include "ui/WindowCentring.h"
 #include "ui/WizardRules.h"
-#include "ui/settings/SettingsSheet.h"
 #include "ui/pages/WizardPages.h"
+#include "ui/settings/SettingsSheet.h"
 #include "winre/ExtractionDialog.h"
 #include "winre/WinRESearchDialog.h"
 
@@ -370,39 +370,34 @@ bool HandleSharedMenu(HWND page, UINT message, WPARAM wParam) {
     }
 }
 
-void ShowWizard() {
-    std::wstring title = Text(IDS_PROGRAM_NAME);
-    std::wstring headerTexts[kPageCount][2];
-    PROPSHEETPAGEW pages[kPageCount]{};
-    HPROPSHEETPAGE handles[kPageCount]{};
-    int made = 0;
-    for (int i = 0; i < kPageCount; ++i) {
-        const PageRecord& record = kPages[i];
-        PROPSHEETPAGEW& p = pages[i];
-        p.dwSize = sizeof p;
-        p.hInstance = ResourceModule(RT_DIALOG, record.dialog);
-        p.pszTemplate = MAKEINTRESOURCEW(record.dialog);
-        p.pfnDlgProc = PageProc;
-        p.lParam = record.dialog;
-        // Wizard97 shows the page's caption as the window title otherwise.
-        p.dwFlags = PSP_USETITLE;
-        p.pszTitle = title.c_str();
-        if (IsExteriorPage(record.dialog)) {
-            p.dwFlags |= PSP_HIDEHEADER;
-        } else {
-            headerTexts[i][0] = Text(record.title);
-            headerTexts[i][1] = Text(record.subtitle);
-            p.dwFlags |= PSP_USEHEADERTITLE | PSP_USEHEADERSUBTITLE;
-            p.pszHeaderTitle = headerTexts[i][0].c_str();
-            p.pszHeaderSubTitle = headerTexts[i][1].c_str();
-        }
-        if (record.dialog == kPageWelcome) {
-            p.dwFlags |= PSP_USECALLBACK;
-            p.pfnCallback = FirstPageCallback;
-        }
-        handles[made] = ::CreatePropertySheetPageW(&p);
-        if (handles[made] != nullptr) ++made;
+namespace {
+
+// One page of the sheet; the texts must live until the sheet is made.
+void DescribePage(PROPSHEETPAGEW& p, int dialog, const std::wstring& caption, const std::wstring* header,
+                  const std::wstring* subtitle, bool placesSheet) {
+    p.dwSize = sizeof p;
+    p.hInstance = ResourceModule(RT_DIALOG, dialog);
+    p.pszTemplate = MAKEINTRESOURCEW(dialog);
+    p.pfnDlgProc = PageProc;
+    p.lParam = dialog;
+    // Wizard97 shows the page's caption as the window title otherwise.
+    p.dwFlags = PSP_USETITLE;
+    p.pszTitle = caption.c_str();
+    if (header == nullptr) {
+        p.dwFlags |= PSP_HIDEHEADER;
+    } else {
+        p.dwFlags |= PSP_USEHEADERTITLE | PSP_USEHEADERSUBTITLE;
+        p.pszHeaderTitle = header->c_str();
+        p.pszHeaderSubTitle = subtitle->c_str();
     }
+    if (placesSheet) {
+        p.dwFlags |= PSP_USECALLBACK;
+        p.pfnCallback = FirstPageCallback;
+    }
+}
+
+// PropertySheetW's result: -1 when the sheet could not be made.
+INT_PTR RunSheet(HPROPSHEETPAGE* handles, int count, const std::wstring& caption) {
     // pszbmHeader draws nothing here: the bitmap goes in loaded.
     HBITMAP header = static_cast<HBITMAP>(::LoadImageW(ResourceModule(RT_BITMAP, IDB_WIZARD_HEADER),
                                                        MAKEINTRESOURCEW(IDB_WIZARD_HEADER), IMAGE_BITMAP, 0, 0,
@@ -412,17 +407,68 @@ void ShowWizard() {
     sheet.dwFlags = PSH_WIZARD97 | PSH_HEADER | PSH_WATERMARK | PSH_USECALLBACK | PSH_USEHBMHEADER;
     sheet.hwndParent = nullptr;
     sheet.hInstance = ResourceText::ProgramModule();
-    sheet.pszCaption = title.c_str();
+    sheet.pszCaption = caption.c_str();
     sheet.hbmHeader = header;
-    sheet.nPages = static_cast<UINT>(made);
+    sheet.nPages = static_cast<UINT>(count);
     sheet.nStartPage = 0;
     sheet.phpage = handles;
     sheet.pfnCallback = SheetCallback;
-    ::PropertySheetW(&sheet);
+    INT_PTR result = count > 0 ? ::PropertySheetW(&sheet) : -1;
     WizardState& wizard = Wizard();
     wizard.mainWindow = nullptr;
     wizard.menu = nullptr;  // destroyed with the sheet
     if (header) ::DeleteObject(header);
+    return result;
+}
+
+}  // namespace
+
+void ShowWizard() {
+    std::wstring title = Text(IDS_PROGRAM_NAME);
+    std::wstring headerTexts[kPageCount][2];
+    PROPSHEETPAGEW pages[kPageCount]{};
+    HPROPSHEETPAGE handles[kPageCount]{};
+    int made = 0;
+    for (int i = 0; i < kPageCount; ++i) {
+        const PageRecord& record = kPages[i];
+        const bool exterior = IsExteriorPage(record.dialog);
+        if (!exterior) {
+            headerTexts[i][0] = Text(record.title);
+            headerTexts[i][1] = Text(record.subtitle);
+        }
+        DescribePage(pages[i], record.dialog, title, exterior ? nullptr : &headerTexts[i][0], &headerTexts[i][1],
+                     record.dialog == kPageWelcome);
+        handles[made] = ::CreatePropertySheetPageW(&pages[i]);
+        if (handles[made] != nullptr) ++made;
+    }
+    RunSheet(handles, made, title);
+}
+
+bool RunUnattendedSheet(const std::wstring& requirementsTitle, const std::wstring& creatingTitle) {
+    const std::wstring caption = Text(IDS_PROGRAM_NAME);
+    const std::wstring subtitles[2] = {Text(IDS_WIZ_SUB_REQUIREMENTS), Text(IDS_WIZ_SUB_CREATING)};
+    PROPSHEETPAGEW pages[2]{};
+    DescribePage(pages[0], kPageRequirements, caption, &requirementsTitle, &subtitles[0], true);
+    DescribePage(pages[1], kPageCreating, caption, &creatingTitle, &subtitles[1], false);
+    HPROPSHEETPAGE handles[2]{};
+    int made = 0;
+    for (PROPSHEETPAGEW& page : pages) {
+        handles[made] = ::CreatePropertySheetPageW(&page);
+        if (handles[made] != nullptr) ++made;
+    }
+    DWORD error = made == 2 ? 0 : ::GetLastError();
+    if (made == 2) {
+        BuildLog::LogText(IDS_UNATT_STARTED);
+        if (RunSheet(handles, made, caption) != -1) return true;
+        error = ::GetLastError();
+    } else {
+        for (int i = 0; i < made; ++i) ::DestroyPropertySheetPage(handles[i]);
+    }
+    // Without the sheet nothing was built: the caller must not take this
+    // for a success (Boot WIM would boot a WIM that does not exist).
+    BuildLog::LogLine(FormatText(Text(IDS_UNATT_ERR_FMT_SHEET).c_str(), static_cast<unsigned>(error)));
+    Process().exitCode = 1;
+    return false;
 }
 
 }  // namespace qf
