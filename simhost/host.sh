@@ -382,8 +382,19 @@ qf_host_run() {
       cp "$QF_ANSWERS" "$dir/drive_c/simhost/answers.txt"
       answers=(--answers 'C:\simhost\answers.txt')
     fi
-    exec wine 'C:\simhost\hostrun.exe' --dialogs 'C:\simhost\dialogs.log' --answer "$answer" "${answers[@]}" \
-      ${QF_CLOSE_DIALOGS:+--close-dialogs} "${presses[@]}" --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@"
+    # Restart requests are stubs in Wine that only leave a trace: each one
+    # becomes a line of C:\simhost\restarts.log (simhost/restartlog.py).
+    # NB: stderr goes through a file, not a pipe: Wine's helper processes
+    # would hold a pipe open long after the program ended.
+    export WINEDEBUG=-all,fixme+advapi
+    local traces rc=0
+    traces="$(mktemp)"
+    wine 'C:\simhost\hostrun.exe' --dialogs 'C:\simhost\dialogs.log' --answer "$answer" "${answers[@]}" \
+      ${QF_CLOSE_DIALOGS:+--close-dialogs} "${presses[@]}" --timeout "${QF_RUN_TIMEOUT:-600}" -- "$exe" "$@" \
+      2>"$traces" || rc=$?
+    python3 "$QF_ROOT/simhost/restartlog.py" "$dir/drive_c/simhost/restarts.log" < "$traces" >&2
+    rm -f "$traces"
+    exit "$rc"
   )
 }
 

@@ -14,6 +14,7 @@
 #include "process/DpiTable.h"
 #include "process/ProcessState.h"
 #include "res/TextIds.h"
+#include "ui/BootWimProgressWindow.h"
 #include "ui/UsageWindow.h"
 
 namespace qf {
@@ -40,7 +41,10 @@ bool ApplyVerdict(const CommandVerdict& verdict) {
 }
 
 void RunBootWimCommand(CommandLine& line) {
-    if (ApplyVerdict(CheckBootWimCommand(line))) RunBootWimOperation(line);
+    BootWimCommandHooks hooks;
+    hooks.runUnattendedBuild = [](int entry) { RunUnattendedBuild(static_cast<UnattendedEntry>(entry)); };
+    hooks.showProgressWindow = ShowBootWimProgressWindow;
+    if (ApplyVerdict(CheckBootWimCommand(line))) RunBootWimOperation(line, hooks);
 }
 
 void RunBuildCommand(const CommandLine& line) {

@@ -201,6 +201,11 @@ LONG DataStore::CreateSubkey(const wchar_t* name) {
     return status;
 }
 
+bool DataStore::WriteBinary(const wchar_t* name, const std::string& bytes) {
+    return WriteValue(nullptr, name, REG_BINARY, reinterpret_cast<const BYTE*>(bytes.data()),
+                      static_cast<DWORD>(bytes.size()));
+}
+
 bool DataStore::WriteQword(const wchar_t* name, uint64_t value) {
     if (key_ == nullptr) return false;
     unsigned char bytes[8];

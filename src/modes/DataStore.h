@@ -29,6 +29,8 @@ public:
     bool WriteText(const wchar_t* name, const std::wstring& value, const wchar_t* subkey = nullptr);
     bool WriteNumber(const wchar_t* name, uint32_t value, const wchar_t* subkey = nullptr);
     bool WriteQword(const wchar_t* name, uint64_t value);
+    // REG_BINARY of the bytes as given, into the root.
+    bool WriteBinary(const wchar_t* name, const std::string& bytes);
     // A subkey of the root, created or opened; the status.
     LONG CreateSubkey(const wchar_t* name);
 

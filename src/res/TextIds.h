@@ -813,3 +813,107 @@
 #define IDS_SET_ALLOW_REPLACE_1        5496  // 5496 + "\n\n" + 5497 + "\n\n" + 5498
 #define IDS_SET_ALLOW_REPLACE_2        5497
 #define IDS_SET_ALLOW_REPLACE_3        5498
+
+// Boot WIM (4000-4399)
+#define IDS_BW_STARTING                  4000
+#define IDS_BW_ERR_REQUIRES_WIN7         4001
+#define IDS_BW_ERR_FUNCTIONS             4002
+#define IDS_BW_READING_BCD               4003
+#define IDS_BW_REMOVING_SEQUENCE         4004
+#define IDS_BW_REMOVING_ENTRY            4005
+#define IDS_BW_REMOVING_DEVICE           4006
+#define IDS_BW_VERIFYING                 4007
+#define IDS_BW_PREPARING                 4008
+#define IDS_BW_BOOTING                   4009
+#define IDS_BW_FMT_ENTRY_FOUND           4010  // "BOOTWIM BCD entry found: %s"
+#define IDS_BW_ERR_SEQUENCE_REMOVE       4011
+#define IDS_BW_SEQUENCE_REMOVED          4012
+#define IDS_BW_ENTRY_NOT_FOUND           4013
+#define IDS_BW_ERR_DELETE_ENTRY          4014
+#define IDS_BW_ENTRY_DELETED             4015
+#define IDS_BW_FMT_DEVICE_FOUND          4016  // "BOOTWIM BCD device options entry found: %s"
+#define IDS_BW_ERR_DELETE_DEVICE         4017
+#define IDS_BW_DEVICE_DELETED            4018
+#define IDS_BW_DEVICE_NOT_FOUND          4019
+#define IDS_BW_ERR_DELETING_ENTRIES      4020
+#define IDS_BW_ERR_ENTRIES_INCOMPLETE    4021
+#define IDS_BW_ENTRIES_DELETED           4022
+#define IDS_BW_ENTRIES_NOT_FOUND         4023
+#define IDS_BW_ERR_NO_WIM                4024
+#define IDS_BW_USAGE_HINT                4025
+#define IDS_BW_FMT_FULL_WIM              4026  // "Full path of WIM file: %s"
+#define IDS_BW_ERR_WIM_NOT_FOUND         4027
+#define IDS_BW_WIM_NOT_FOUND_DETAIL      4028
+#define IDS_BW_FMT_ERR_FILE_NOT_FOUND    4029  // "Error: File not found (%s)"
+#define IDS_BW_ERR_CORVANE_NOT_FOUND     4030
+#define IDS_BW_ERR_CORVANE_VERSION       4031
+#define IDS_BW_ERR_CONFIG_FILE           4032
+#define IDS_BW_ERR_DISM_INIT             4033
+#define IDS_BW_ERR_INVALID_WIM           4034
+#define IDS_BW_FMT_WIM_VERSION           4035  // "WIM file version: %d.%d.%d"
+#define IDS_BW_ERR_READ_BCD              4036
+#define IDS_BW_FMT_ERROR_CODE            4037  // "%s (%d)"
+#define IDS_BW_ERR_CREATE_ENTRY          4038
+#define IDS_BW_ERR_CREATE_DEVICE         4039
+#define IDS_BW_ERR_COPY_SDI              4040
+#define IDS_BW_ERR_ADD_SEQUENCE          4041
+#define IDS_BW_CONFIGURED                4042
+#define IDS_BW_USER_PROMPT               4043
+#define IDS_BW_USER_RESTART              4044
+#define IDS_BW_USER_NO_RESTART           4045
+#define IDS_BW_USER_CLEAR                4046
+#define IDS_BW_DONE                      4047
+#define IDS_BW_FMT_BOOTING               4048  // "Booting WIM file: %s"
+#define IDS_BW_FMT_SHUTDOWN_CVW_PARAM    4049  // "A system restart has been initiated to perform an Corvane operation in %s."
+#define IDS_BW_FMT_SHUTDOWN_CVW          4050  // "QFWinPE/RE Builder has initiated a system restart to boot %s."
+#define IDS_BW_SHUTDOWN_PLAIN            4051
+#define IDS_BW_FMT_RESTART_DELAY         4052  // "Restarting in %d seconds."
+#define IDS_BW_RESTART_INITIATED         4053
+#define IDS_BW_SUMMARY_WIM               4054
+#define IDS_BW_FULL_PATH                 4055
+#define IDS_BW_SUMMARY_RUN               4056
+#define IDS_BW_ERR_OPEN_DRIVE            4057
+#define IDS_BW_ERR_DRIVE_TYPE            4058
+#define IDS_BW_FMT_PARTITION             4059  // "Partition information: T:%d,B:0x%X,%s"
+#define IDS_BW_ERR_UNSUPPORTED_DRIVE     4060
+#define IDS_BW_FMT_DRIVE_REASON          4061  // "%s (T:%d,B:0x%X,%s,%d)"
+#define IDS_BW_ERR_RUN_NOT_SPECIFIED     4062
+#define IDS_BW_FMT_RUN_PATH              4063  // "Path of Run script/command file: %s"
+#define IDS_BW_FMT_RUN_FULL              4064  // "Full path of Run script/command file: %s"
+#define IDS_BW_FMT_RUN_VOLUME            4065  // "Volume path of Run script/command file: %s"
+#define IDS_BW_FMT_ERR_RUN_GUID          4066  // "Error: Unable to get volume GUID for Run script/command file path (%d)"
+#define IDS_BW_RUN_NOT_FOUND             4067
+#define IDS_BW_FMT_TEXT_AND_FILE         4068  // "%s (%s)"
+#define IDS_BW_RUN_TYPE                  4069
+#define IDS_BW_MATCHING_LETTERS          4070
+#define IDS_BW_ERR_WINDOWS_REFERENCE     4071
+#define IDS_BW_ERR_SAVE_WINDOWS          4072
+#define IDS_BW_ERR_SAVE_CVW              4073
+#define IDS_BW_FMT_ERR_CVW_GUID          4074  // "Error: Unable to get volume GUID for Corvane installation (%d)"
+#define IDS_BW_ERR_SAVE_CONFIG           4075
+#define IDS_BW_ERR_SCRIPT_REFERENCE      4076
+#define IDS_BW_ERR_CLEAR_CONFIG          4077
+#define IDS_BW_FMT_ERR_LAYOUT            4078  // "Error: Unable to get drive layout for volume (%d)"
+#define IDS_BW_FMT_ERR_GEOMETRY          4079  // "Error: Unable to get drive geometry (%d)"
+#define IDS_BW_FMT_ERR_RESTART           4080  // "Error: Unable to initiate system restart (%d,0x%X)"
+#define IDS_BW_ERR_RESTART               4081
+#define IDS_BW_QFWINRE                   4082
+#define IDS_BW_TITLE                     4083
+#define IDS_BW_TITLE_CVW_BOOTWIM         4084
+#define IDS_BW_TITLE_CVW_WINRE           4085
+#define IDS_BW_SHOW_DETAILS              4086
+#define IDS_BW_HIDE_DETAILS              4087
+#define IDS_BW_CLOSE                     4088
+#define IDS_BW_CANCEL                    4089
+#define IDS_BW_CONFIRM_LEAVE             4090
+#define IDS_BW_RESTART                   4091
+#define IDS_BW_BOOT_WIM                  4092
+#define IDS_BW_RUN_LABEL_IN_WIM          4093
+#define IDS_BW_RUN_LABEL                 4094
+#define IDS_BW_PAUSED_CAPTION            4095
+#define IDS_BW_PAUSED_TEXT               4096
+#define IDS_BW_FMT_NOTEPAD               4097  // "notepad.exe "%s""
+#define IDS_BW_CVW_BOOTWIM_REQUIRED      4098
+#define IDS_BW_CVW_WINRE_REQUIRED        4099
+#define IDS_BW_FILTER_WIM                4100
+#define IDS_BW_FILTER_RUN                4101
