@@ -18,11 +18,6 @@
 namespace qf {
 namespace {
 
-struct Entry {
-    std::wstring name;
-    DWORD attributes = 0;
-};
-
 std::vector<SearchVolume> EnumerateVolumes() {
     std::vector<SearchVolume> volumes;
     wchar_t name[MAX_PATH + 1];
@@ -72,35 +67,43 @@ public:
             timerRunning_ = true;
         }
         const std::wstring prefix = folder + std::wstring(PathSeparator(folder));
-        std::vector<Entry> entries = List(prefix + L"*");
-        for (const std::wstring& pattern : patterns_) {
-            for (const Entry& entry : entries) {
+        // Only what is used is kept: the names that match, by pattern, and the subfolders.
+        std::vector<std::vector<std::wstring>> matches(patterns_.size());
+        std::vector<std::wstring> subfolders;
+        List(prefix + L"*", [&](const WIN32_FIND_DATAW& data) {
+            if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                if (EnterSubfolder(folder, data.cFileName, data.dwFileAttributes)) subfolders.emplace_back(data.cFileName);
+                return;
+            }
+            for (size_t i = 0; i < patterns_.size(); ++i)
+                if (MatchesPattern(patterns_[i], data.cFileName)) matches[i].emplace_back(data.cFileName);
+        });
+        for (const std::vector<std::wstring>& names : matches) {
+            for (const std::wstring& name : names) {
                 if (state_.CancelRequested()) return;
-                if (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-                if (MatchesPattern(pattern, entry.name)) Found(folder, prefix + entry.name);
+                Found(folder, prefix + name);
             }
         }
         if (!DescendAllowed(folder, windowsFolder_, limit_, depth)) return;
-        for (const Entry& entry : entries) {
+        for (const std::wstring& name : subfolders) {
             if (state_.CancelRequested()) return;
-            if (EnterSubfolder(folder, entry.name, entry.attributes)) Search(prefix + entry.name, depth + 1);
+            Search(prefix + name, depth + 1);
         }
     }
 
 private:
-    std::vector<Entry> List(const std::wstring& pattern) {
-        std::vector<Entry> entries;
+    template <typename Visit>
+    void List(const std::wstring& pattern, Visit visit) {
         WIN32_FIND_DATAW data;
         // Empty card readers and lost network drives must not raise a system dialog.
         UINT oldMode = ::SetErrorMode(SEM_FAILCRITICALERRORS);
         UniqueFindHandle find(
             ::FindFirstFileExW(pattern.c_str(), infoLevel_, &data, FindExSearchNameMatch, nullptr, flags_));
         ::SetErrorMode(oldMode);
-        if (!find) return entries;
+        if (!find) return;
         do {
-            entries.push_back({data.cFileName, data.dwFileAttributes});
+            visit(data);
         } while (::FindNextFileW(find.Get(), &data));
-        return entries;
     }
 
     void Found(const std::wstring& folder, const std::wstring& path) {
