@@ -222,13 +222,14 @@ BOOL CALLBACK OnControl(HWND control, LPARAM param) {
     return TRUE;
 }
 
-void RecordAndCloseDialog(Watch& watch, HWND window, int command = IDCANCEL) {
+// command: the button a --press gave (recorded), or 0 for a plain close with Cancel.
+void RecordAndCloseDialog(Watch& watch, HWND window, int command = 0) {
     std::string controls = "{";
     ::EnumChildWindows(window, OnControl, reinterpret_cast<LPARAM>(&controls));
     controls += "}";
     Record(watch, "{\"title\": " + JsonString(WindowText(window)) + ", \"dialog\": true, \"controls\": " +
-                      controls + (command == IDCANCEL ? "" : ", \"command\": " + std::to_string(command)) + "}\n");
-    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(command, BN_CLICKED), 0);
+                      controls + (command == 0 ? "" : ", \"command\": " + std::to_string(command)) + "}\n");
+    ::PostMessageW(window, WM_COMMAND, MAKEWPARAM(command == 0 ? IDCANCEL : command, BN_CLICKED), 0);
 }
 
 // A dialog that --press TITLE=ID names: true when it was answered (or is
