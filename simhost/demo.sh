@@ -1,11 +1,10 @@
 #!/usr/bin/env bash
-# The main job in a fresh simulated host, with what it shows and writes.
-# The program does not build images yet; the demo shows what it does so far:
-# start-up with the required-files check, the first-run settings file and
-# configuration folder, the command line with its usage window, the
-# requirements check of a build with the backup of the installed WinRE (run by
-# the host tool builddriver.exe until the wizard runs it), a boot media build
-# through the same driver, and the log.
+# The main job in fresh simulated hosts, with what it shows and writes: an
+# unattended QFWinRE boot media build from the installed WinRE (/build /md)
+# with its log, ISO tree, markers and Pressel, then the CVW BootWIM mode on
+# Windows 7 built once and found current the second time. The older runs
+# follow: start-up, the command line, the requirements check, builds through
+# the host tool builddriver.exe with their stages, the wizard and its tools.
 set -euo pipefail
 QF="$QF_ROOT/qf"
 HOST="${QF_DEMO_HOST:-$QF_BUILD_ROOT/demo-host}"
@@ -32,10 +31,56 @@ run() {
   echo "  exit code: $code"
 }
 
+# The main job -------------------------------------------------------------
+MAIN="$QF_BUILD_ROOT/demo-main"
+MPF="$MAIN/drive_c/QFWinPE"
+W7="$QF_BUILD_ROOT/demo-w7"
+log_key_lines() {
+  # The last run only: the log keeps every run's lines.
+  sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^[0-9-]* [0-9:]* - //' "$1/QFWinPE.log" |
+    awk '/^QFWinPE\/RE Builder v/ { n = 0 } { line[n++] = $0 } END { for (i = 0; i < n; i++) print line[i] }' |
+    grep -E '^(Command line|Creating Q|Build ID|Build path|Copying WinRE|Mounting|WinRE image file|Configuring|Adding|Finalizing|Saving|Unmounting|Copying booting|Creating CD|Build process|Rebuild of|Switching|Program exiting|Error|Warning)' |
+    sed 's/^/    /' || true
+}
+
+section "The main job: QFWinPE.exe /build /md on a fresh Windows 10 host, the maker's programs installed"
+"$QF" host new "$MAIN" --windows 10 --arch x86 >/dev/null
+"$QF" host install-programs "$MAIN" | sed 's/^/  installed: /'
+"$QF" host start "$MAIN"
+trap '"$QF" host stop "$MAIN"; "$QF" host stop "$W7" 2>/dev/null || true' EXIT
+printf '[General]\r\nUseDismAPI=0\r\n' > "$MPF/QFWinPE.ini"
+code=0; "$QF" run --host "$MAIN" -- /build /md || code=$?
+echo "  exit code: $code"
+echo "  the log's key lines:"; log_key_lines "$MPF"
+echo "  the ISO tree (C:\QFWinPE\ISO):"
+(cd "$MPF/ISO" && find . -type f | sort | sed 's|^\./|    |')
+boot=$(find "$MPF/ISO" -maxdepth 2 -iname boot.wim | head -1)
+echo "  the build's markers in sources\boot.wim:"
+wimlib-imagex dir "$boot" 1 --path=/Windows/System32/QUILLFENBUILDVERS | sed 's|^/Windows/System32/QUILLFENBUILDVERS/\{0,1\}|    |' | grep -v '^    $'
+echo "  QFData\QFWinRE.txt:"
+tr -d '\r' < "$MPF/ISO/QFData/QFWinRE.txt" | awk '{print "    " $0}'
+echo "  Pressel, as the host recorded its start:"
+grep -i '^pressel' "$MAIN/drive_c/simhost/calls.log" | sed 's/^/    /'
+
+section "The CVW BootWIM mode on a fresh Windows 7 host: /build /cvw:1, twice"
+"$QF" host new "$W7" --windows 7 --arch x86 >/dev/null
+"$QF" host install-programs "$W7" >/dev/null
+"$QF" host start "$W7"
+printf '[General]\r\nUseDismAPI=0\r\n' > "$W7/drive_c/QFWinPE/QFWinPE.ini"
+code=0; "$QF" run --host "$W7" -- /build /cvw:1 || code=$?
+echo "  first run, exit code: $code"; log_key_lines "$W7/drive_c/QFWinPE"
+echo "  C:\QFWinPE\CVW_BootWIM:"; ls -l "$W7/drive_c/QFWinPE/CVW_BootWIM" | tail -n +2 | sed 's/^/    /'
+echo "  its data store (a registry hive, as Wine keeps it in text):"
+sed 's/\r$//' "$W7/drive_c/QFWinPE/CVW_BootWIM/CVW_BootWIM_Data" | grep -v '^$' | head -30 | sed 's/^/    /'
+code=0; "$QF" run --host "$W7" -- /build /cvw:1 || code=$?
+echo "  second run, exit code: $code"; log_key_lines "$W7/drive_c/QFWinPE"
+"$QF" host stop "$W7"
+
+# The older runs ------------------------------------------------------------
 section "Creating a simulated Windows 10 (64-bit) host in $HOST"
 "$QF" host new "$HOST" --windows 10 --arch x86
 "$QF" host start "$HOST"
-trap '"$QF" host stop "$HOST"' EXIT
+trap '"$QF" host stop "$HOST"; "$QF" host stop "$MAIN"' EXIT
 
 section "Program folder C:\\QFWinPE"
 (cd "$PF" && ls -l | sed 's/^/  /')
