@@ -50,7 +50,8 @@ def main(argv):
     if "--arch" in argv:
         arch = argv[argv.index("--arch") + 1]
     tree = "i686" if arch == "x86" else "x86_64"
-    host = tempfile.mkdtemp(prefix="qf-bench-build-")
+    work = tempfile.mkdtemp(prefix="qf-bench-build-")
+    host = os.path.join(work, "host")  # qf host new makes the folder itself
     try:
         subprocess.run([QF, "host", "new", host, "--windows", "10", "--arch", arch], check=True,
                        stdout=subprocess.DEVNULL)
@@ -95,7 +96,7 @@ def main(argv):
         return 0
     finally:
         subprocess.run([QF, "host", "stop", host], check=False)
-        shutil.rmtree(host, ignore_errors=True)
+        shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
