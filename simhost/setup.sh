@@ -1,7 +1,8 @@
 # Debian packages the build, the tests and the simulated host need; installed
 # when missing (the machine's user is root, or has sudo).
 QF_PACKAGES=(cmake make python3 g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
-             googletest wine wine64 wine32:i386 wimtools fonts-wine xorriso)
+             googletest wine wine64 wine32:i386 wimtools fonts-wine xorriso
+             libz-mingw-w64-dev zip unzip)
 
 qf_ensure_packages() {
   local missing=()

@@ -52,6 +52,7 @@ GeneralSettings Collect(Source value) {
     if (g.consoleOpts & 0x01) g.dismControl |= 0x10;
     g.tempPath = value(TempPath).text;
     g.source = value(PathSource).text;
+    g.win7PeUsb3Sha256 = value(Win7PEUSB3SHA256).text;
     return g;
 }
 

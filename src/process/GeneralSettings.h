@@ -15,6 +15,7 @@ struct GeneralSettings {
     bool ignoreWarnings = false;
     bool noUsbLimit = false;
     bool win7PeUsb3 = false;
+    std::wstring win7PeUsb3Sha256;  // the archive's expected SHA-256 as written
     bool skipWinREStatusCheck = false;
     bool bootWimPromptRestart = false;
     bool bootWimForceRestart = false;

@@ -47,6 +47,11 @@ constexpr std::array<SettingDef, static_cast<size_t>(SettingId::Count)> kSchema{
     {WinRESearchDetails, G, L"WinRESearchDetails", Bool, L"1"},
     {WinRESearchAlternates, G, L"WinRESearchAlternates", Bool, L"0"},
     {WinRESearchNetDrvs, G, L"WinRESearchNetDrvs", Bool, L"0"},
+    // The digest of the archive this program was made with; kept out of the
+    // first-run file, so that a later program with a new archive is not held
+    // to an old digest.
+    {Win7PEUSB3SHA256, G, L"Win7PEUSB3SHA256", Text,
+     L"c03ba1c738e7413d6711afd008f7e9f0385c71325f945b5af327fe1b7cf92345"},
 
     {PathCVW, P, L"CVW", Path, L""},
     {PathOstrane, P, L"Ostrane", Path, L""},

@@ -18,7 +18,7 @@ enum class SettingId : int {
     KeepWinREBackups, BootWIMPromptRestart, BootWIMForceRestart, BootWIMIgnoreDrvType,
     BootWIMMatchDrvLetters, UseDismAPI, UseInstalledDism, UseDismx64, DismForceUnsigned, DismControl,
     DismSaveLog, DismLogReset, DismLogLevel, ConsoleOpts, TempPath, WinRESearchLimit,
-    WinRESearchLimitVal, WinRESearchDetails, WinRESearchAlternates, WinRESearchNetDrvs,
+    WinRESearchLimitVal, WinRESearchDetails, WinRESearchAlternates, WinRESearchNetDrvs, Win7PEUSB3SHA256,
     // [Paths]
     PathCVW, PathOstrane, PathVarnum, PathSource, PathWinRESourceWIM,
     // [Options]

@@ -25,6 +25,11 @@
 #define IDD_PAGE_COMPLETE     135
 #define IDD_ABOUT        103
 #define IDD_RUN_AND_WAIT 143
+#define IDD_LICENCE      145
+#define IDC_LIC_GROUP    1230
+#define IDC_LIC_TEXT     1231
+#define IDC_LIC_ACCEPT   1232
+#define IDC_LIC_DECLINE  1233
 // Menu commands.
 #define IDM_ABOUT          104
 #define IDM_EXIT           105

@@ -557,6 +557,38 @@
 #define IDS_WIFI_EXPORTING_FILES            4463
 #define IDS_WIFI_FMT_EXPORTING_FILE         4464  // "Exporting: %s" with the file name
 
+// USB 3 driver download and zip extraction (4550-4649)
+#define IDS_USB3_PREPARING_LOG              4550
+#define IDS_USB3_PREPARING                  4551
+#define IDS_USB3_ERR_INTERNET               4552
+#define IDS_USB3_ERR_DEST_FILE              4553
+#define IDS_USB3_ERR_URL                    4554
+#define IDS_USB3_FMT_FILE_NAME              4555  // "Download file name: %s"
+#define IDS_USB3_FMT_FILE_SIZE              4556  // "Download file size: %d"
+#define IDS_USB3_WARN_SIZE                  4557
+#define IDS_USB3_DOWNLOADING                4558
+#define IDS_USB3_ERR_DOWNLOAD               4559
+#define IDS_USB3_DOWNLOAD_COMPLETE          4560
+#define IDS_USB3_ERR_VERIFY                 4561
+#define IDS_USB3_FMT_EXPECTED               4562  // "Expected: %s": the digest setting
+#define IDS_USB3_FMT_FOUND                  4563  // "Found: %s": the archive's digest
+#define IDS_USB3_EXTRACTING_LICENSE         4564
+#define IDS_USB3_ERR_LICENSE_FILE           4565
+#define IDS_USB3_PROMPT_LOG                 4566
+#define IDS_USB3_WAITING                    4567
+#define IDS_USB3_ACCEPTED                   4568
+#define IDS_USB3_EXTRACTING_DRIVERS         4569
+#define IDS_USB3_DECLINED_LOG               4570
+#define IDS_USB3_ABORTED                    4571
+#define IDS_USB3_FAILED                     4572
+#define IDS_USB3_NOT_EXTRACTED              4573
+#define IDS_USB3_COMPLETE                   4574
+#define IDS_ZIP_FMT_ERR_BEGIN               4575  // "Error: Unable to begin file extraction (%d)"
+#define IDS_ZIP_ERR_DEST_NAMESPACE          4576
+#define IDS_ZIP_ERR_ZIP_NAMESPACE           4577
+#define IDS_ZIP_FMT_ERR_COMPLETE            4578  // "Error: Unable to complete file extraction (%d)"
+#define IDS_USB3_ERR_OPEN_LICENSE           4580
+
 // WIM details (3400-3599)
 #define IDS_WIMD_MODE_BOOTWIM               3400
 #define IDS_WIMD_MODE_WINRE_SEARCH          3401

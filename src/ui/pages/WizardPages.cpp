@@ -16,6 +16,7 @@
 #include "core/ResourceText.h"
 #include "core/SettingsFile.h"
 #include "core/WorkerSlots.h"
+#include "drivers/Usb3Download.h"
 #include "modes/CvwSettings.h"
 #include "modes/RequirementsCheck.h"
 #include "process/CommandLine.h"
@@ -23,8 +24,10 @@
 #include "process/ProcessState.h"
 #include "res/ResourceIds.h"
 #include "res/TextIds.h"
+#include "ui/LicenceDialog.h"
 #include "ui/PromptNote.h"
 #include "ui/SharedResources.h"
+#include "ui/SmallDialogs.h"
 #include "ui/Wizard.h"
 #include "ui/pages/BuildTypeLogic.h"
 #include "ui/pages/CreatingLogic.h"
@@ -44,6 +47,7 @@ std::wstring Text(unsigned number) { return ResourceText::Load(number).Wide(); }
 struct PageRecords {
     RequirementsPage requirements;
     Usb3Page usb3;
+    Usb3DownloadRequest usb3Request;  // read by the download worker as it starts
     CreatingPage creating;
     bool templatesKept = false;  // page 5's texts of 1015 and 1021, as the template has them
     std::wstring restoreTemplate, restoreTextTemplate;
@@ -153,9 +157,7 @@ void ApplyView(HWND page, int id, const PageView& v, const ProgressNote* note) {
     if (v.requestCancel) Worker().State().RequestCancel();
     if (v.prompt && note != nullptr) {
         if (note->code == kStatusLicence) {
-            // The licence agreements have no dialog yet: declined, as a
-            // cancelled agreement would be.
-            AnswerCell(CellCancelAnswer(kStatusLicence));
+            ShowLicenceDialog(page);
         } else {
             ShowPromptNote(page, *note);
         }
@@ -391,6 +393,16 @@ void FinishPage(HWND, int id) {
 }
 
 bool ClickPageRadio(HWND page, int id, int control) {
+    if (id == kPageUsb3 && control == IDC_USB3_DOWNLOAD) {
+        PageRecords& records = Records();
+        if (Worker().IsRunning()) return true;
+        records.usb3Request = Usb3DownloadRequest{Process().paths.programFolder, WebSiteAddress(),
+                                                  General().win7PeUsb3Sha256};
+        ApplyView(page, id, Usb3DownloadStart(records.usb3), nullptr);
+        Worker().SetParameter(&records.usb3Request);
+        StartWorker(page, DownloadUsb3Drivers);
+        return true;
+    }
     static const int kProject[] = {IDC_PROJECT_WINRE, IDC_PROJECT_WINPE};
     static const int kWinReTypes[] = {IDC_TYPE_MEDIA, IDC_TYPE_MODIFY, IDC_TYPE_RESTORE, IDC_TYPE_BOOT_FILE,
                                       IDC_TYPE_CVW};

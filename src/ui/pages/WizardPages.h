@@ -21,6 +21,7 @@ void ReceivePageNote(HWND page, int id, WPARAM wParam);
 void FinishPage(HWND page, int id);
 // A radio button's click: the page's other radios of the same choice are
 // unchecked here (Wine left them checked). False for any other control.
+// The USB 3 page's Download button starts the download here too.
 bool ClickPageRadio(HWND page, int id, int control);
 // A click (or Enter) on a page's link; false when it is not the page's own.
 bool ClickPageLink(HWND page, int id, UINT_PTR control);
