@@ -126,3 +126,31 @@
 #define IDM_WRS_SHOW_DETAILS  32901
 #define IDM_WRS_USE           32902
 #define IDM_WRS_COPY          32903
+
+// The Boot WIM dialog of the wizard's menu and its options menu; the bar is IDC_PROGRESS.
+#define IDD_BOOTWIM           150
+#define IDM_BOOTWIM_OPTIONS   151
+#define IDC_BW_WIM            1110   // read-only WIM edit
+#define IDC_BW_RESET          1116   // link: clear booting of the WIM
+#define IDC_BW_REMOVE         1117   // link: remove the entries
+#define IDC_BW_WIM_BROWSE     1118
+#define IDC_BW_RUN            1119
+#define IDC_BW_RUN_BROWSE     1120
+#define IDC_BW_DETAILS_GROUP  1121
+#define IDC_BW_STATUS         1122
+#define IDC_BW_DETAILS        1123
+#define IDC_BW_DESCRIPTION    1124
+#define IDC_BW_STATUS_GROUP   1125
+#define IDC_BW_CONFIG_GROUP   1126
+#define IDC_BW_RUN_LABEL      1127
+#define IDC_BW_WIM_LABEL      1128
+#define IDC_BW_OPTIONS        1055   // link: the options menu
+#define IDM_BW_CLEAR_WIM      32777
+#define IDM_BW_CLEAR_RUN      32778
+#define IDM_BW_PROMPT         32779
+#define IDM_BW_FORCE          32780
+#define IDM_BW_IGNORE_TYPE    32781
+#define IDM_BW_OPEN_RUN       32782
+#define IDM_BW_SHOW_DETAILS   32783
+#define IDM_BW_RUN_IN_WIM     32784
+#define IDM_BW_MATCH_LETTERS  32785

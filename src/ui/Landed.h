@@ -5,7 +5,7 @@
 namespace qf {
 
 struct Landed {
-    bool bootWim = false;        // Boot WIM window
+    bool bootWim = true;         // Boot WIM window
     bool searchWinRE = true;     // WinRE search dialog
     bool extractWinRE = true;    // WinRE extraction dialog
     bool settingsSheet = true;   // settings property sheet; without it Settings edits the file

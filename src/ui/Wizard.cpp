@@ -18,6 +18,7 @@
 #include "process/SystemTools.h"
 #include "res/ResourceIds.h"
 #include "res/TextIds.h"
+#include "ui/BootWimDialog.h"
 #include "ui/SharedResources.h"
 #include "ui/SmallDialogs.h"
 #include "ui/WindowCentring.h"
@@ -361,8 +362,7 @@ bool HandleSharedMenu(HWND page, UINT message, WPARAM wParam) {
             return true;
         case IDM_VIEW_LOG: ViewLog(sheet); return true;
         case IDM_SEARCH_WINRE: ShowWinRESearch(sheet); return true;
-        case IDM_BOOT_WIM:
-            return true;  // their windows have not landed; the commands stay greyed
+        case IDM_BOOT_WIM: ShowBootWimDialog(page); return true;
         case IDM_EXTRACT_WINRE:
             ShowWinREExtraction(ResourceModule(RT_DIALOG, IDD_EXTRACT_WINRE), sheet, BrowseWindowsSource);
             return true;
