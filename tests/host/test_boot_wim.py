@@ -1,0 +1,241 @@
+"""Boot WIM from the command line in one Windows 10 host: the boot
+configuration entries and the launcher's hive written beside the WIM, the
+progress window's final texts, reuse of the entries, the recorded restart
+requests, reset and remove, and the failures with their exit codes."""
+import json
+import os
+import shutil
+import sys
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from simhost import HostTestCase, ROOT  # noqa: E402
+import probe  # noqa: E402
+import winehive  # noqa: E402
+
+sys.path.insert(0, os.path.join(ROOT, "simhost", "bcdedit"))
+sys.path.insert(0, os.path.join(ROOT, "simhost", "fixtures"))
+import bcdstore  # noqa: E402
+import wimfixtures  # noqa: E402
+
+BOOT_ENTRY = "QFWINPE_BOOTWIM_BOOT_ENTRY"
+DEVICE_ENTRY = "QFWINPE_BOOTWIM_DEVICE_ENTRY"
+CONFIGURED = "The system has been configured to boot the WIM on the next restart."
+PLAIN_RESTART = "QFWinPE/RE Builder has initiated a system restart to boot selected WIM file."
+TITLE = "QFWinPE/RE Builder - BootWIM"
+DEFAULTS = {"Status": 0, "MatchDrvLetters": 0, "CVWBootWIM": 0, "CVWWinRE": 0, "UpdateQFPrograms": 0,
+            "InitScript": 0, "InitFlags": 0}
+
+
+class BootWimCommand(HostTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        images = wimfixtures.ensure(probe.BUILD)
+        cls.images = os.path.join(cls.host.drive_c, "images")
+        os.makedirs(cls.images, exist_ok=True)
+        shutil.copy(os.path.join(images, "winpe10-x64.wim"), os.path.join(cls.images, "pe.wim"))
+        with open(os.path.join(cls.images, "notawim.wim"), "wb") as f:
+            f.write(b"this is not a WIM file\r\n")
+        with open(os.path.join(cls.images, "go.cmd"), "w") as f:
+            f.write("@echo off\r\n")
+        with open(os.path.join(cls.images, "backup.bat"), "w") as f:
+            f.write("@echo off\r\n")
+        cls.store_path = os.path.join(cls.host.drive_c, "simhost", "bcdstore.ini")
+        with open(cls.store_path, encoding="utf-8") as f:
+            cls.seeded_store = f.read()
+        cls.sdi = os.path.join(cls.host.drive_c, "windows", "Boot", "DVD", "PCAT", "BOOT.SDI")
+
+    def setUp(self):
+        super().setUp()
+        with open(self.store_path, "w", encoding="utf-8", newline="") as f:
+            f.write(self.seeded_store)
+        for name in ("restarts.log", os.path.join("bcdedit", "config.txt"), os.path.join("bcdedit", "counts.txt")):
+            p = os.path.join(self.host.drive_c, "simhost", name)
+            if os.path.exists(p):
+                os.remove(p)
+        for name in ("boot.sdi", "QFWinPE_BootWIM"):
+            p = os.path.join(self.images, name)
+            if os.path.exists(p):
+                os.remove(p)
+
+    # helpers --------------------------------------------------------------
+    def store(self):
+        return bcdstore.Store.load(self.store_path)
+
+    def entry_of(self, description):
+        found = [e for e in self.store().entries if ("description", description) in e[2]]
+        self.assertLessEqual(len(found), 1, found)
+        return found[0] if found else None
+
+    def restarts(self):
+        p = os.path.join(self.host.drive_c, "simhost", "restarts.log")
+        if not os.path.exists(p):
+            return []
+        with open(p, encoding="utf-8") as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def hive(self):
+        return winehive.read_hive(os.path.join(self.images, "QFWinPE_BootWIM"))
+
+    def fault(self, rule):
+        folder = os.path.join(self.host.drive_c, "simhost", "bcdedit")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "config.txt"), "w") as f:
+            f.write(rule + "\n")
+
+    # tests ----------------------------------------------------------------
+    def test_noboot_configures_entries_and_hive_then_reuses_them(self):
+        # The window ends on its result with the summary behind the details
+        # link, and closes with Close.
+        script = "\n".join([
+            'window "%s"' % TITLE, "timeout 120", 'text 1108 "%s"' % CONFIGURED, "text 2 Close",
+            "state 2 enabled", "state 1055 shown enabled", "state 1 hidden", "press 2", "exit 0"])
+        r = self.host.drive(script, "/bootwim", "C:\\images\\pe.wim", "/noboot")
+        self.assertEqual(r.code, 0, r)
+        boot, device = self.entry_of(BOOT_ENTRY), self.entry_of(DEVICE_ENTRY)
+        self.assertIsNotNone(boot, self.store().text())
+        self.assertIsNotNone(device, self.store().text())
+        ramdisk = "ramdisk=[C:]\\images\\pe.wim," + device[0]
+        s = self.store()
+        self.assertEqual(s.value(boot[0], "osdevice"), ramdisk)
+        self.assertEqual(s.value(boot[0], "device"), ramdisk)
+        self.assertEqual(s.value(boot[0], "systemroot"), "\\Windows")
+        self.assertEqual(s.value(boot[0], "winpe"), "Yes")
+        self.assertEqual(s.value(boot[0], "detecthal"), "Yes")
+        self.assertEqual(s.value(boot[0], "bootmenupolicy"), "Standard")
+        self.assertEqual(s.value(device[0], "ramdisksdidevice"), "partition=C:")
+        self.assertEqual(s.value(device[0], "ramdisksdipath"), "\\images\\boot.sdi")
+        self.assertEqual(s.value(bcdstore.BOOTMGR, "bootsequence"), boot[0])
+        self.assertTrue(os.path.exists(os.path.join(self.images, "boot.sdi")))
+        hive = self.hive()
+        for name, value in DEFAULTS.items():
+            self.assertEqual(hive.value("", name), ("dword", value), name)
+        self.assertEqual(hive.value("", "ScriptFile")[1], "")
+        self.assertEqual(hive.value("", "WindowsPar")[1], b"\0\0\0\0")
+
+        texts = self.host.log_texts()
+        self.assertIn("Partition information: T:3,B:0x1,NTFS", texts)
+        self.assertEqual(self.restarts(), [])
+
+        # A second run finds both entries and creates none. Matching drive
+        # letters needs the volume's place on its disk, which the host does
+        # not give: nothing but the defaults and the run file is written.
+        entries = len(self.store().entries)
+        r = self.host.run("/bootwim", "C:\\images\\pe.wim", "/noboot", "/mdl", "/quiet",
+                          "/run", "[wim]\\scripts\\go.CMD", "/status:7")
+        self.assertEqual(r.code, 0, r)
+        self.assertEqual(len(self.store().entries), entries)
+        hive = self.hive()
+        self.assertEqual(hive.value("", "Status"), ("dword", 7))
+        self.assertEqual(hive.value("", "ScriptFile")[1], "[wim]\\scripts\\go.CMD")
+        self.assertEqual(hive.value("", "ScriptPar")[1], b"\0\0\0\0")
+        texts = self.host.log_texts()
+        # Wine reports no extent for the volume, so the disk is never asked.
+        self.assertNotIn("Error: Unable to get drive layout for volume (50)", texts)
+        self.assertIn("Error: Unable to get partition reference for Windows installation", texts)
+        self.assertEqual(self.hive().value("", "MatchDrvLetters"), ("dword", 0))
+
+        self.assertEqual(self.store().value(bcdstore.BOOTMGR, "bootsequence"), boot[0])
+
+    def test_quiet_and_forced_restarts_are_requested_once(self):
+        r = self.host.run("/bootwim", "C:\\images\\pe.wim", "/quiet")
+        self.assertEqual(r.code, 0, r)
+        self.assertEqual(self.restarts(), [{"message": PLAIN_RESTART, "timeout": 0, "force": 0, "reboot": 1}])
+        self.assertIn("System restart initiated", self.host.log_texts())
+        self.assertEqual(r.dialogs, [])
+
+        os.remove(os.path.join(self.host.drive_c, "simhost", "restarts.log"))
+        r = self.host.run("/bootwim", "C:\\images\\pe.wim", "/force:30", "/quiet")
+        self.assertEqual(r.code, 0, r)
+        self.assertEqual(self.restarts(), [{"message": PLAIN_RESTART + " Restarting in 30 seconds.",
+                                            "timeout": 30, "force": 1, "reboot": 1}])
+
+    def test_restart_question_answered_by_the_window(self):
+        r = self.host.run("/bootwim", "C:\\images\\pe.wim", press=[TITLE + "=1@enabled"])
+        self.assertEqual(r.code, 0, r)
+        self.assertEqual(len(self.restarts()), 1, r)
+        self.assertIn("User selected to restart", self.host.log_texts())
+
+        os.remove(os.path.join(self.host.drive_c, "simhost", "restarts.log"))
+        r = self.host.run("/bootwim", "C:\\images\\pe.wim", press=[TITLE + "=2@enabled"])
+        self.assertEqual(r.code, 0, r)
+        self.assertEqual(self.restarts(), [])
+        self.assertIn("User selected not to restart", self.host.log_texts())
+
+    def test_reset_and_remove(self):
+        r = self.host.run("/bootwim", "/reset", "/quiet")
+        self.assertEqual(r.code, 0, r)
+        self.assertIn("BOOTWIM BCD entry not found.", self.host.log_texts())
+        r = self.host.run("/bootwim", "/remove", "/quiet")
+        self.assertIn("BOOTWIM BCD entries not found.", self.host.log_texts())
+
+        self.assertEqual(self.host.run("/bootwim", "C:\\images\\pe.wim", "/noboot", "/quiet").code, 0)
+        boot = self.entry_of(BOOT_ENTRY)[0]
+        r = self.host.run("/bootwim", "/reset", "/quiet")
+        self.assertEqual(r.code, 0, r)
+        self.assertIn("BOOTWIM BCD entry found: " + boot, self.host.log_texts())
+        self.assertIsNone(self.store().value(bcdstore.BOOTMGR, "bootsequence"))
+        self.assertIsNotNone(self.entry_of(BOOT_ENTRY))
+
+        # Only the device options entry left: the boot entry is reported missing, the other deleted.
+        s = self.store()
+        s.remove(boot)
+        s.save(self.store_path)
+        r = self.host.run("/bootwim", "/remove", "/quiet")
+        self.assertEqual(r.code, 0, r)
+        texts = self.host.log_texts()
+        self.assertIn("BOOTWIM BCD entry not found.", texts)
+        self.assertIn("BOOTWIM BCD device options entry has been deleted", texts)
+        self.assertIn("BOOTWIM BCD entries have been deleted.", texts)
+        self.assertIsNone(self.entry_of(DEVICE_ENTRY))
+
+    def test_failures_and_their_exit_codes(self):
+        cases = [
+            ("no WIM", ["/bootwim", "/quiet"], 50, "Error: No WIM file specified."),
+            ("missing WIM", ["/bootwim", "C:\\images\\none.wim", "/quiet"], 51,
+             "Error: File not found (C:\\images\\none.wim)"),
+            ("not a WIM", ["/bootwim", "C:\\images\\notawim.wim", "/quiet"], 52, "Error: Invalid WIM file."),
+            ("run not given", ["/bootwim", "C:\\images\\pe.wim", "/run", "/quiet"], 53,
+             "Error: Run script/command file not specified."),
+            ("run missing", ["/bootwim", "C:\\images\\pe.wim", "/run", "C:\\images\\none.cmd", "/quiet"], 53, None),
+            ("run type", ["/bootwim", "C:\\images\\pe.wim", "/run", "C:\\images\\backup.bat", "/quiet"], 54, None),
+            ("drive Z:", ["/bootwim", "Z:\\tmp", "/quiet"], 7, "Error: Unable to create handle for drive."),
+        ]
+        for name, args, code, line in cases:
+            with self.subTest(name):
+                r = self.host.run(*args)
+                self.assertEqual(r.code, code, r)
+                self.assertEqual(r.dialogs, [])
+                if line:
+                    self.assertIn(line, self.host.log_texts())
+        texts = self.host.log_texts()
+        self.assertTrue(any(t.startswith("Error: Run script/command file type not supported. (\\\\?\\Volume{")
+                            for t in texts), texts)
+
+    def test_bcdedit_failures_keep_the_hive_at_defaults(self):
+        for rule, line in (("fail enum 1 exit=5", "Error: Unable to read BCD data. (1)"),
+                           ("fail create 1 exit=5", "Error: Unable to create BCD boot entry. (1)"),
+                           ("fail bootsequence 1 exit=5", "Error: Unable to add BOOTWIM BCD entry to boot sequence.")):
+            with self.subTest(rule):
+                self.setUp()
+                self.fault(rule)
+                r = self.host.run("/bootwim", "C:\\images\\pe.wim", "/run", "C:\\images\\go.cmd", "/quiet")
+                self.assertEqual(r.code, 5, r)
+                self.assertIn(line, self.host.log_texts())
+                self.assertEqual(self.hive().value("", "Status"), ("dword", 0))
+                self.assertEqual(self.restarts(), [])
+
+    def test_boot_sdi_missing(self):
+        saved = self.sdi + ".saved"
+        os.rename(self.sdi, saved)
+        try:
+            r = self.host.run("/bootwim", "C:\\images\\pe.wim", "/quiet")
+        finally:
+            os.rename(saved, self.sdi)
+        self.assertEqual(r.code, 8, r)
+        self.assertIn("Error: Failed to copy BOOT.SDI into WIM folder.", self.host.log_texts())
+
+
+if __name__ == "__main__":
+    unittest.main()
