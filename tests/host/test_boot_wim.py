@@ -5,11 +5,12 @@ requests, reset and remove, and the failures with their exit codes."""
 import json
 import os
 import shutil
+import subprocess
 import sys
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from simhost import HostTestCase, ROOT  # noqa: E402
+from simhost import QF, HostTestCase, ROOT  # noqa: E402
 import probe  # noqa: E402
 import winehive  # noqa: E402
 
@@ -235,6 +236,32 @@ class BootWimCommand(HostTestCase):
             os.rename(saved, self.sdi)
         self.assertEqual(r.code, 8, r)
         self.assertIn("Error: Failed to copy BOOT.SDI into WIM folder.", self.host.log_texts())
+
+    def test_zz_removable_drive_needs_ignore_drive_type(self):
+        # Last in the class: a new drive letter restarts the host's server.
+        subprocess.run([QF, "host", "drive", self.host.dir, "E:=removable"], check=True)
+        folder = os.path.join(self.host.dir, "drives", "e")
+        shutil.copy(os.path.join(self.images, "pe.wim"), os.path.join(folder, "pe.wim"))
+        r = self.host.run("/bootwim", "E:\\pe.wim", "/noboot", "/quiet")
+        self.assertEqual(r.code, 52, r)
+        self.assertIn("Error: WIM file must be located on a supported local fixed drive. (T:2,B:0x1,NTFS,1)",
+                      self.host.log_texts())
+        r = self.host.run("/bootwim", "E:\\pe.wim", "/noboot", "/quiet", "/idt")
+        self.assertEqual(r.code, 0, r)
+        boot = self.entry_of(BOOT_ENTRY)
+        self.assertTrue(self.store().value(boot[0], "osdevice").startswith("ramdisk=[E:]\\pe.wim,"))
+        self.assertEqual(self.store().value(self.entry_of(DEVICE_ENTRY)[0], "ramdisksdipath"), "\\boot.sdi")
+        self.assertTrue(os.path.exists(os.path.join(folder, "boot.sdi")))
+
+
+class BootWimOnVista(HostTestCase):
+    windows = "vista"
+
+    def test_refused_before_windows_7(self):
+        r = self.host.run("/bootwim", "C:\\images\\pe.wim", "/quiet")
+        self.assertEqual(r.code, 3, r)
+        self.assertIn("Error: Requires Windows 7 or later.", self.host.log_texts())
+        self.assertEqual(r.dialogs, [])
 
 
 if __name__ == "__main__":
