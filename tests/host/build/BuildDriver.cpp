@@ -26,6 +26,12 @@
 // own, as the wizard's closing page does, writes a line
 // {"mainWindow":[L,T,R,B]} and waits (up to 20 s) for the host's Pressel to
 // record its end.
+// --usb3 runs the USB 3 driver download on the slot instead (program folder,
+// [General] WebSite and Win7PEUSB3SHA256 as the USB 3 page passes them); its
+// licence question (status code 4) is answered through the reply cell by
+// --licence accept|decline|cancel (cancel: the worker's cancel flag), or with
+// "dialog" by dialog 145 opened over a window of the driver's own;
+// --cancel-before-answer sets the cancel flag before the answer.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -41,13 +47,17 @@
 #include "build/MediaWriter.h"
 #include "core/BackgroundWorker.h"
 #include "core/ProgressNote.h"
+#include "core/ReplyCell.h"
+#include "drivers/Usb3Download.h"
 #include "core/WorkerSlots.h"
 #include "modes/CvwSettings.h"
 #include "modes/RequirementsCheck.h"
 #include "winre/WinRERestore.h"
 #include "process/GeneralSettings.h"
 #include "process/ProcessState.h"
+#include "ui/LicenceDialog.h"
 #include "ui/PromptNote.h"
+#include "ui/SmallDialogs.h"
 
 using namespace qf;
 
@@ -69,6 +79,10 @@ struct Driver {
     std::wstring pauseWrite;   // below the mount folder
     bool startMediaWriter = false;
     int buildFinishedCode = -1;
+    bool usb3 = false;
+    std::wstring licence = L"accept";  // accept, decline, cancel or dialog
+    bool cancelBeforeAnswer = false;
+    HINSTANCE instance = nullptr;
 };
 Driver driver;
 
@@ -103,6 +117,28 @@ bool Matches(const ProgressNote& note) {
     return driver.cancelStage >= 0 && note.kind == kNoteProgress && note.code == driver.cancelStage;
 }
 
+LRESULT CALLBACK MainWindowProc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+void AnswerLicence() {
+    if (driver.cancelBeforeAnswer) Workers().wizard.State().RequestCancel();
+    if (driver.licence == L"dialog") {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = MainWindowProc;
+        windowClass.hInstance = driver.instance;
+        windowClass.lpszClassName = L"QFBuildDriverOwner";
+        ::RegisterClassW(&windowClass);
+        HWND owner = ::CreateWindowExW(0, windowClass.lpszClassName, L"QFWinPE/RE Builder",
+                                       WS_OVERLAPPEDWINDOW | WS_VISIBLE, 100, 80, 640, 480, nullptr, nullptr,
+                                       driver.instance, nullptr);
+        ShowLicenceDialog(owner);
+        if (owner) ::DestroyWindow(owner);
+    } else if (driver.licence == L"cancel") {
+        Workers().wizard.State().RequestCancel();
+    } else {
+        AnswerCell(driver.licence == L"accept" ? 2 : 1);
+    }
+}
+
 LRESULT CALLBACK NoteWindow(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message != kNoteMessage) return ::DefWindowProcW(window, message, wparam, lparam);
     std::unique_ptr<ProgressNote> note = TakeNote(wparam);
@@ -122,6 +158,7 @@ LRESULT CALLBACK NoteWindow(HWND window, UINT message, WPARAM wparam, LPARAM lpa
         }
         ShowPromptNote(nullptr, *note);
     }
+    if (driver.usb3 && note->kind == kNoteStatus && note->code == kStatusLicence) AnswerLicence();
     if (note->kind == kNoteFinished) {
         if (driver.building) driver.buildFinishedCode = note->code;
         BackgroundWorker& worker = Workers().wizard;
@@ -205,6 +242,14 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
             driver.build = true;
             continue;
         }
+        if (a == L"--usb3") {
+            driver.usb3 = true;
+            continue;
+        }
+        if (a == L"--cancel-before-answer") {
+            driver.cancelBeforeAnswer = true;
+            continue;
+        }
         if (a == L"--start-media-writer") {
             driver.startMediaWriter = true;
             continue;
@@ -216,6 +261,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
         else if (a == L"--cancel-on-text") driver.cancelText = value;
         else if (a == L"--cancel-on-stage") driver.cancelStage = _wtoi(value.c_str());
         else if (a == L"--on-pause-write") driver.pauseWrite = value;
+        else if (a == L"--licence") driver.licence = value;
         else return 2;
     }
     driver.out = _wfopen(argv[1], L"wb");
@@ -242,7 +288,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     if (window == nullptr) return 4;
     BackgroundWorker& worker = Workers().wizard;
     worker.Bind(window);
-    if (!worker.Start(RequirementsCheckWorker)) return 5;
+    driver.instance = instance;
+    Usb3DownloadRequest usb3Request{Process().paths.programFolder, WebSiteAddress(), General().win7PeUsb3Sha256};
+    if (driver.usb3) worker.SetParameter(&usb3Request);
+    if (!worker.Start(driver.usb3 ? DownloadUsb3Drivers : RequirementsCheckWorker)) return 5;
 
     MSG message;
     while (!driver.finished && ::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
