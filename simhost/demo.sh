@@ -343,5 +343,52 @@ wimlib-imagex info "$PF/Extract_WinRE/winre_x64_10.0.19041-1.0.wim" 1 | grep -E 
 wimlib-imagex info "$(dirname "$media")/wim/winre10-19041-x64.wim" 1 | grep -E '^(Name|Architecture|Build|Service Pack Build|Total Bytes)' \
   | sed 's/^/    fixture: /'
 
+section "Run 9: Boot WIM of the last build's WIM: /noboot, /reset, then /quiet with its restart request"
+mkdir -p "$HOST/drive_c/images"
+cp "$(find "$PF/ISO" -maxdepth 2 -ipath "$PF/ISO/sources/boot.wim" | head -1)" "$HOST/drive_c/images/boot.wim"
+rm -f "$HOST/drive_c/simhost/restarts.log"
+bwscript="$(mktemp)"
+cat > "$bwscript" <<'UI'
+window "QFWinPE/RE Builder - BootWIM"
+timeout 120
+text 1108 "The system has been configured to boot the WIM on the next restart."
+text 2 Close
+press 2
+exit 0
+UI
+code=0; "$QF" ui --host "$HOST" "$bwscript" -- /bootwim 'C:\images\boot.wim' /noboot || code=$?
+rm -f "$bwscript"
+echo "  /noboot: exit code $code; the window's steps:"
+python3 -c 'import json,sys
+for l in open(sys.argv[1],encoding="utf-8"):
+    s=json.loads(l); print("    %-4s %s" % ("ok" if s["ok"] else "FAIL", s["command"]))' "$HOST/drive_c/simhost/uidrive.log"
+echo "  the program's boot entries in the boot configuration:"
+python3 - "$HOST/drive_c/simhost/bcdstore.ini" "$QF_ROOT/simhost/bcdedit" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+import bcdstore
+s = bcdstore.Store.load(sys.argv[1])
+for ident, kind, elements in s.entries:
+    if any(n == "description" and v.startswith("QFWINPE_BOOTWIM") for n, v in elements):
+        print("    [%s] %s" % (ident, kind))
+        for n, v in elements:
+            print("      %-18s %s" % (n, v))
+print("    boot manager's bootsequence: %s" % s.value(bcdstore.BOOTMGR, "bootsequence"))
+PY
+echo "  the launcher's values in C:\\images\\QFWinPE_BootWIM:"
+python3 - "$HOST/drive_c/images/QFWinPE_BootWIM" "$QF_ROOT/tests/host" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+import winehive
+h = winehive.read_hive(sys.argv[1])
+for name, (kind, value) in sorted(h.values("").items()):
+    print("    %-18s %-8s %r" % (name, kind, value))
+PY
+code=0; "$QF" run --host "$HOST" -- /bootwim /reset /quiet || code=$?
+echo "  /reset /quiet: exit code $code; $(sed 's/\r$//' "$PF/QFWinPE.log" | grep -E 'BOOTWIM BCD entry (removed|not found)' | tail -1 | sed 's/^.* - //')"
+code=0; "$QF" run --host "$HOST" -- /bootwim 'C:\images\boot.wim' /quiet || code=$?
+echo "  /quiet: exit code $code; the restart requested (C:\\simhost\\restarts.log):"
+sed 's/^/    /' "$HOST/drive_c/simhost/restarts.log"
+
 section "QFWinPE.log"
 sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^/  /' "$PF/QFWinPE.log"
