@@ -189,6 +189,21 @@ class Usb3DownloadTest(HostTestCase):
         self.assertEqual((1, "USB 3 drivers aborted (user canceled)."), self.finished(notes))
         self.assert_nothing_left()
 
+    def test_program_imports_neither_internet_nor_new_hashing_library(self):
+        # Both are bound at run time: the hashing library would stop XP starts,
+        # and a static import of the internet library loads from the program folder.
+        for arch in ("i686", "x86_64"):
+            exe = os.path.join(probe.BUILD, arch, "bin", "QFWinPE.exe")
+            if not os.path.exists(exe):
+                continue
+            out = subprocess.run(["%s-w64-mingw32-objdump" % arch, "-p", exe], capture_output=True, text=True,
+                                 check=True).stdout
+            names = [line.split(":", 1)[1].strip().upper() for line in out.splitlines() if "DLL Name:" in line]
+            self.assertIn("ADVAPI32.DLL", names)
+            self.assertNotIn("WININET.DLL", names)
+            self.assertNotIn("BCRYPT.DLL", names)
+            self.assertFalse([n for n in names if n.startswith("ZLIB")], names)
+
     def test_archive_variants(self):
         import hashlib
         for name, line in (("noeula", "Error: Unable to extract license file"),
