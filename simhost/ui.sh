@@ -90,6 +90,9 @@ qf_shots() {
       echo 'command 32791'; echo 'window "Extract WinRE"'; echo "shot extract-winre-$dpi"; echo 'press 2'
       echo 'gone "Extract WinRE"'
       echo 'window "QFWinPE/RE Builder"'
+      echo 'command 32776'; echo 'window "Boot WIM File"'; echo "shot boot-wim-$dpi"; echo 'press 2'
+      echo 'gone "Boot WIM File"'
+      echo 'window "QFWinPE/RE Builder"'
       echo 'command 32775'; echo 'window "Program paused"'; echo "shot paused-$dpi"
       echo 'close "QFWinPE.log - Notepad"'; echo 'gone "Program paused"'
       echo 'window "QFWinPE/RE Builder"'; echo 'command 32774'; echo 'window "Settings"'
@@ -101,6 +104,12 @@ qf_shots() {
       echo 'window "QFWinPE/RE Builder"'; echo 'press cancel'; echo 'exit 0'
     } > "$script"
     qf_ui "$host" "$dpi" "$out" "$script" || { echo "qf: the shots at $dpi DPI failed (see $host/drive_c/simhost/uidrive.log)" >&2; rm -f "$script"; return 1; }
+    # The Boot WIM progress window at its restart question.
+    mkdir -p "$host/drive_c/images"
+    cp "$QF_BUILD_ROOT/fixtures/wim/winpe10-x64.wim" "$host/drive_c/images/pe.wim" || return 1
+    printf '%s\n' 'window "QFWinPE/RE Builder - BootWIM"' 'timeout 120' 'state 1 shown enabled' \
+      "shot boot-wim-progress-$dpi" 'press 2' 'exit 0' > "$script"
+    qf_ui "$host" "$dpi" "$out" "$script" /bootwim 'C:\images\pe.wim' || { echo "qf: the Boot WIM shot at $dpi DPI failed" >&2; rm -f "$script"; return 1; }
   done
   rm -f "$script"
   qf_host_stop "$host"
