@@ -234,7 +234,7 @@ void BootWimRun::ResetSteps() {
     Status(IDS_BW_REMOVING_SEQUENCE);
     const bool removed = Bcd(L"/bootsequence " + entry + L" /remove");
     Progress(75);
-    if (!removed) return Fail(IDS_BW_ERR_SEQUENCE_REMOVE, kBootWimExitBcd);
+    if (!removed) return Fail(IDS_BW_ERR_SEQUENCE_REMOVE, kExitBootWimBcd);
     Completed(IDS_BW_SEQUENCE_REMOVED);
 }
 
@@ -249,7 +249,7 @@ void BootWimRun::RemoveSteps() {
     auto failed = [&](UINT number) {
         error = true;
         BuildLog::LogText(number);
-        request_.exitCode = kBootWimExitBcd;
+        request_.exitCode = kExitBootWimBcd;
     };
     if (!entry.empty()) {
         BuildLog::LogLine(FormatText(Text(IDS_BW_FMT_ENTRY_FOUND).c_str(), entry.c_str()));
@@ -299,11 +299,11 @@ bool BootWimRun::CheckCorvane() {
     FileVersion version;
     ReadFileVersion(corvaneFolder_ + L"\\corvanew.exe", version, true);
     if (!CorvaneFolderValid(corvaneFolder_)) {
-        Fail(IDS_BW_ERR_CORVANE_NOT_FOUND, kBootWimExitCorvane);
+        Fail(IDS_BW_ERR_CORVANE_NOT_FOUND, kExitBootWimCorvane);
         return false;
     }
     if (CompareVersions(VersionOf(3, 0, 50, -1), version) < 0) {
-        Fail(IDS_BW_ERR_CORVANE_VERSION, kBootWimExitCorvane);
+        Fail(IDS_BW_ERR_CORVANE_VERSION, kExitBootWimCorvane);
         return false;
     }
     return true;
@@ -318,7 +318,7 @@ bool BootWimRun::DriveCheck() {
 
     UniqueHandle device = OpenDevice(DriveCheckDevice(path));
     if (!device) {
-        Fail(IDS_BW_ERR_OPEN_DRIVE, kBootWimExitDriveOpen);
+        Fail(IDS_BW_ERR_OPEN_DRIVE, kExitBootWimDriveOpen);
         return false;
     }
     STORAGE_PROPERTY_QUERY query{};
@@ -330,7 +330,7 @@ bool BootWimRun::DriveCheck() {
                                            sizeof(answer), &bytes, nullptr);
     device.Reset();
     if (!queried) {
-        Fail(IDS_BW_ERR_DRIVE_TYPE, kBootWimExitDriveQuery);
+        Fail(IDS_BW_ERR_DRIVE_TYPE, kExitBootWimDriveQuery);
         return false;
     }
     const uint32_t bus = reinterpret_cast<const STORAGE_DEVICE_DESCRIPTOR*>(answer)->BusType;
@@ -352,7 +352,7 @@ bool BootWimRun::DriveCheck() {
     const int reason = (ok ? 0 : 1) + (formOk ? 0 : 2);
     BuildLog::LogLine(FormatText(Text(IDS_BW_FMT_DRIVE_REASON).c_str(), text.c_str(), static_cast<int>(driveType), bus,
                                  fileSystem, reason));
-    Finish(text, {}, kBootWimFinishFailed, kBootWimExitUnsupported, false);
+    Finish(text, {}, kBootWimFinishFailed, kExitBootWimUnsupported, false);
     return false;
 }
 
@@ -363,7 +363,7 @@ bool BootWimRun::VerifyWim(DismSession& dism) {
     if (dism.Initialize(L"", static_cast<uint32_t>(general.dismControl), true,
                         general.dismSaveLog ? Process().paths.dismLogPath : std::wstring(),
                         general.dismLogLevel) != kDismOk) {
-        Fail(IDS_BW_ERR_DISM_INIT, kBootWimExitDism);
+        Fail(IDS_BW_ERR_DISM_INIT, kExitBootWimDism);
         return false;
     }
     WimInfo info;
@@ -373,7 +373,7 @@ bool BootWimRun::VerifyWim(DismSession& dism) {
         result = GetWimInfo(dism, request_.fullWimPath, info);
     }
     if (result != kDismOk) {
-        Fail(IDS_BW_ERR_INVALID_WIM, kBootWimExitUnsupported);
+        Fail(IDS_BW_ERR_INVALID_WIM, kExitBootWimUnsupported);
         return false;
     }
     BuildLog::LogLine(FormatText(Text(IDS_BW_FMT_WIM_VERSION).c_str(), info.major, info.minor, info.build));
@@ -386,7 +386,7 @@ bool BootWimRun::VerifyWim(DismSession& dism) {
 bool BootWimRun::CheckRunFile() {
     std::wstring& runFile = request_.runFile;
     if (request_.runRequested && runFile.empty()) {
-        Fail(IDS_BW_ERR_RUN_NOT_SPECIFIED, kBootWimExitRunFile);
+        Fail(IDS_BW_ERR_RUN_NOT_SPECIFIED, kExitBootWimRunFile);
         return false;
     }
     if (runFile.empty()) return true;
@@ -417,7 +417,7 @@ bool BootWimRun::CheckRunFile() {
             const std::wstring text = Text(IDS_ERROR_PREFIX) + L" " + bare;
             BuildLog::LogLine(FormatText(Text(IDS_BW_FMT_TEXT_AND_FILE).c_str(), text.c_str(), runFile.c_str()));
             Finish(text, RunFileDetail(bare, Text(IDS_BW_FULL_PATH), asEntered, request_.fullRunPath),
-                   kBootWimFinishFailed, kBootWimExitRunFile, false);
+                   kBootWimFinishFailed, kExitBootWimRunFile, false);
             runFile = asEntered;
             return false;
         }
@@ -426,7 +426,7 @@ bool BootWimRun::CheckRunFile() {
         const std::wstring bare = Text(IDS_BW_RUN_TYPE);
         const std::wstring text = Text(IDS_ERROR_PREFIX) + L" " + bare;
         BuildLog::LogLine(FormatText(Text(IDS_BW_FMT_TEXT_AND_FILE).c_str(), text.c_str(), runFile.c_str()));
-        Finish(text, bare + L" \r\n" + runFile, kBootWimFinishFailed, kBootWimExitRunType, false);
+        Finish(text, bare + L" \r\n" + runFile, kBootWimFinishFailed, kExitBootWimRunType, false);
         return false;
     }
     return true;
@@ -515,14 +515,14 @@ void BootWimRun::BootSteps() {
         std::wstring text = Text(IDS_BW_ERR_NO_WIM);
         BuildLog::LogLine(text);
         if (request_.commandLine) text += L"\n" + Text(IDS_BW_USAGE_HINT);
-        return Finish(text, {}, kBootWimFinishFailed, kBootWimExitNoWim, false);
+        return Finish(text, {}, kBootWimFinishFailed, kExitBootWimNoWim, false);
     }
     const std::wstring& full = request_.fullWimPath;
     BuildLog::LogLine(FormatText(Text(IDS_BW_FMT_FULL_WIM).c_str(), full.c_str()));
     if (full.find(L'"') != std::wstring::npos || !AnyPathExists(full)) {
         BuildLog::LogLine(FormatText(Text(IDS_BW_FMT_ERR_FILE_NOT_FOUND).c_str(), full.c_str()));
         return Finish(Text(IDS_BW_ERR_WIM_NOT_FOUND), Text(IDS_BW_WIM_NOT_FOUND_DETAIL) + L"\r\n" + full,
-                      kBootWimFinishFailed, kBootWimExitWimMissing, false);
+                      kBootWimFinishFailed, kExitBootWimWimMissing, false);
     }
     if (CvwMode() && !CheckCorvane()) return;
 
@@ -530,7 +530,7 @@ void BootWimRun::BootSteps() {
     ::DeleteFileW((folder + L"\\QFWinPE_BootWIM.cfg").c_str());
     ::DeleteFileW(HivePath().c_str());
     ResetBootWimConfig(HivePath());
-    if (!AnyPathExists(HivePath())) return Fail(IDS_BW_ERR_CONFIG_FILE, kBootWimExitConfigFile);
+    if (!AnyPathExists(HivePath())) return Fail(IDS_BW_ERR_CONFIG_FILE, kExitBootWimConfigFile);
     Progress(25);
 
     if (!DriveCheck()) return;
@@ -547,7 +547,7 @@ void BootWimRun::BootSteps() {
     if (request_.matchDriveLetters && !windowsVolume.empty()) DriveLetterValues(windowsVolume);
 
     Progress(55);
-    if (!Bcd(L"/enum all")) return FailWithCode(IDS_BW_ERR_READ_BCD, kBootWimExitBcd);
+    if (!Bcd(L"/enum all")) return FailWithCode(IDS_BW_ERR_READ_BCD, kExitBootWimBcd);
     Progress(65);
     std::wstring entry, device;
     FindBcdIdentifierByDescription(kBootEntryDescription, entry);
@@ -556,7 +556,7 @@ void BootWimRun::BootSteps() {
 
     Progress(75);
     if (entry.empty()) {
-        if (!Bcd(L"/create /application osloader")) return FailWithCode(IDS_BW_ERR_CREATE_ENTRY, kBootWimExitBcd);
+        if (!Bcd(L"/create /application osloader")) return FailWithCode(IDS_BW_ERR_CREATE_ENTRY, kExitBootWimBcd);
         entry = NewIdentifier(LastProcessOutput().lines);
         Bcd(L"/set " + entry + L" systemroot \\Windows");
         Bcd(L"/set " + entry + L" detecthal Yes");
@@ -567,7 +567,7 @@ void BootWimRun::BootSteps() {
     Progress(85);
     if (device.empty()) {
         if (!Bcd(std::wstring(L"/create /d \"") + kDeviceEntryDescription + L"\" /device"))
-            return FailWithCode(IDS_BW_ERR_CREATE_DEVICE, kBootWimExitBcd);
+            return FailWithCode(IDS_BW_ERR_CREATE_DEVICE, kExitBootWimBcd);
         device = NewIdentifier(LastProcessOutput().lines);
     }
     Progress(90);
@@ -582,10 +582,10 @@ void BootWimRun::BootSteps() {
     const std::wstring sdi = folder + L"\\boot.sdi";
     if (!(request_.cvwWinRE && FileExists(sdi)))
         ::CopyFileW((windowsFolder + L"\\Boot\\DVD\\PCAT\\BOOT.SDI").c_str(), sdi.c_str(), FALSE);
-    if (!AnyPathExists(sdi)) return Fail(IDS_BW_ERR_COPY_SDI, kBootWimExitBootSdi);
+    if (!AnyPathExists(sdi)) return Fail(IDS_BW_ERR_COPY_SDI, kExitBootWimBootSdi);
     Bcd(L"/set " + device + L" ramdisksdipath \"" + FolderAfterRoot(full) + L"\\boot.sdi\"");
     if (!Bcd(L"/bootsequence " + entry + L" /addfirst")) {
-        Fail(IDS_BW_ERR_ADD_SEQUENCE, kBootWimExitBcd);
+        Fail(IDS_BW_ERR_ADD_SEQUENCE, kExitBootWimBcd);
         ResetBootWimConfig(HivePath());
         return;
     }
@@ -631,7 +631,7 @@ void BootWimRun::Restart() {
     if (!RequestRestart(message, request_.force, request_.forceDelay, error)) {
         // The boot stays configured; the next restart by hand still boots it.
         BuildLog::LogLine(FormatText(Text(IDS_BW_FMT_ERR_RESTART).c_str(), static_cast<int>(error), error));
-        return Finish(Text(IDS_BW_ERR_RESTART), {}, kBootWimFinishFailed, kBootWimExitRestartRefused, false);
+        return Finish(Text(IDS_BW_ERR_RESTART), {}, kBootWimFinishFailed, kExitBootWimRestartRefused, false);
     }
     BuildLog::LogText(IDS_BW_RESTART_INITIATED);
     Finish(Text(IDS_BW_DONE), {}, kBootWimFinishClose, request_.exitCode, false);

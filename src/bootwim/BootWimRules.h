@@ -11,19 +11,19 @@ namespace qf {
 
 // Exit codes of the Boot WIM operation (with 3 and 4 of start-up).
 enum BootWimExit : int {
-    kBootWimExitBcd = 5,
-    kBootWimExitDriveQuery = 6,
-    kBootWimExitDriveOpen = 7,
-    kBootWimExitBootSdi = 8,
-    kBootWimExitDism = 30,
-    kBootWimExitNoWim = 50,
-    kBootWimExitWimMissing = 51,
-    kBootWimExitUnsupported = 52,
-    kBootWimExitRunFile = 53,
-    kBootWimExitRunType = 54,
-    kBootWimExitCorvane = 55,
-    kBootWimExitConfigFile = 56,
-    kBootWimExitRestartRefused = 57,
+    kExitBootWimBcd = 5,
+    kExitBootWimDriveQuery = 6,
+    kExitBootWimDriveOpen = 7,
+    kExitBootWimBootSdi = 8,
+    kExitBootWimDism = 30,
+    kExitBootWimNoWim = 50,
+    kExitBootWimWimMissing = 51,
+    kExitBootWimUnsupported = 52,
+    kExitBootWimRunFile = 53,
+    kExitBootWimRunType = 54,
+    kExitBootWimCorvane = 55,
+    kExitBootWimConfigFile = 56,
+    kExitBootWimRestartRefused = 57,
 };
 
 // Finished-note codes the Boot WIM windows know.
