@@ -180,7 +180,7 @@ class Windows7(WizardCase):
     def test_usb3_page_between_check_and_build_type(self):
         self.h.settings("[General]\nWin7PEUSB3=1\n")
         self.drive(TO_BUILD_TYPE[:6] + [
-            'page 144', 'text 108:1012 "Build requirements passed"', 'state 1079 disabled',
+            'page 144', 'text 108:1012 "Build requirements passed"', 'state 1079 enabled',
             'state 1080 hidden', 'buttons back=on next=on', 'press next', 'page 109',
             'text 1111 "WinRE (QFWinRE status not supported in Windows 7)"',
             'press back', 'page 144', 'press back', 'page 107', 'press cancel', 'exit 0'])
