@@ -19,6 +19,7 @@
 #include "process/ProcessState.h"
 #include "winre/Suitability.h"
 #include "winre/WinRESearch.h"
+#include "winre/WinRESearchRules.h"
 
 using namespace qf;
 
@@ -90,8 +91,9 @@ int Search(int argc, wchar_t** argv) {
         if (message.message == kFoundWimMessage) {
             std::unique_ptr<WimDetails> record(reinterpret_cast<WimDetails*>(message.wParam));
             std::string key = "row." + std::to_string(rows++);
-            Put(key, record->fullPath + L"|" + record->typeText + L"|" + record->versionText + L"|" +
-                         record->architectureText + L"|" + record->folder);
+            SearchRow row = SearchRowOf(*record, WimText);  // the list's texts
+            Put(key, record->fullPath + L"|" + row.type + L"|" + row.version + L"|" + record->architectureText +
+                         L"|" + row.location);
         } else if (message.message == kNoteMessage) {
             TakeNote(message.wParam);
             ++notes;
