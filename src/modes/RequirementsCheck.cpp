@@ -465,7 +465,13 @@ private:
 
         BuildLog::LogLine(FormatText(Text(IDS_FMT_BUILD_SOURCE_SELECTED).c_str(), config_.selectedWim.c_str()));
         if (config_.selectedWim.empty()) return Error(Text(IDS_ERR_NO_WIM_SPECIFIED), kExitWinRENotFound);
-        if (!FileExists(config_.selectedWim)) return Error(Text(IDS_ERR_WIM_NOT_FOUND), kExitWinRENotFound);
+        bool found = false;
+        {
+            // A WIM in System32\Recovery is the 64-bit folder's, as the build's copy reads it.
+            RedirectionOff redirectionOff;
+            found = FileExists(config_.selectedWim);
+        }
+        if (!found) return Error(Text(IDS_ERR_WIM_NOT_FOUND), kExitWinRENotFound);
         bool withWarnings = false;
         if (!CheckSelectedWim(withWarnings))
             return Error(Text(IDS_ERR_UNABLE_USE_WIM), kExitSelectedWimUnsuitable);

@@ -344,10 +344,13 @@ class WinRESearch(HostTestCase):
         return [n["code"] for n in notes if n["kind"] == 2 and n["text"] == "Done"]
 
     def test_requirements_check_reports_the_selected_wim(self):
-        # (The x86 program sees System32\\Recovery only with redirection off, which the check does not use.)
         notes, _ = self.requirements("C:\\QFWinPE\\WinRE_Backup\\winre.wim")
         self.assertEqual(self.warnings(notes), [])
         self.assertEqual(self.done(notes), [0], notes)  # nothing else warns in this host
+
+        # The x86 program sees System32\\Recovery only with redirection off: the check switches it off.
+        notes, _ = self.requirements("C:\\Windows\\System32\\Recovery\\Winre.wim")
+        self.assertEqual(self.done(notes), [0], notes)
 
         notes, _ = self.requirements("E:\\Images\\Win81\\winre.wim")
         self.assertEqual(self.warnings(notes), [
