@@ -237,6 +237,21 @@ class BootWimCommand(HostTestCase):
         self.assertEqual(r.code, 8, r)
         self.assertIn("Error: Failed to copy BOOT.SDI into WIM folder.", self.host.log_texts())
 
+    def test_dialog_of_the_wizard_clears_the_boot(self):
+        self.assertEqual(self.host.run("/bootwim", "C:\\images\\pe.wim", "/noboot", "/quiet").code, 0)
+        script = "\n".join([
+            'window "QFWinPE/RE Builder"', "command 32776", 'window "Boot WIM File"',
+            "text 1122 Initializing", "state 1 disabled", "state 1120 enabled", "text 2 Close",
+            "timeout 60", "click 1116", 'text 1122 "BOOTWIM BCD entry removed from boot sequence."',
+            "text 2 Close", "state 1124 hidden", "state 1 hidden", "press 2", 'gone "Boot WIM File"',
+            'window "QFWinPE/RE Builder"', "press cancel", 'gone "QFWinPE/RE Builder"'])
+        r = self.host.drive(script)
+        self.assertIsNone(r.failure(), r)
+        self.assertIsNone(self.store().value(bcdstore.BOOTMGR, "bootsequence"))
+        texts = self.host.log_texts()
+        self.assertIn("Starting BOOTWIM operation", texts)
+        self.assertIn("BOOTWIM BCD entry removed from boot sequence.", texts)
+
     def test_zz_removable_drive_needs_ignore_drive_type(self):
         # Last in the class: a new drive letter restarts the host's server.
         subprocess.run([QF, "host", "drive", self.host.dir, "E:=removable"], check=True)
