@@ -407,10 +407,10 @@ qf_host_run() {
 qf_host_drive() {
   local dir="$1"; shift
   [[ -f "$dir/.qfhost" ]] || { echo "qf: $dir is not a simulated host" >&2; return 1; }
-  local spec letter rest type folder wtype
-  for spec in "$@"; do
-    [[ "$spec" =~ ^([A-Za-z]):=([a-z]+)(:(.+))?$ ]] || {
-      echo "qf: a drive is L:=fixed|removable|cdrom|network[:FOLDER], not $spec" >&2; return 2; }
+  local entry letter rest type folder wtype
+  for entry in "$@"; do
+    [[ "$entry" =~ ^([A-Za-z]):=([a-z]+)(:(.+))?$ ]] || {
+      echo "qf: a drive is L:=fixed|removable|cdrom|network[:FOLDER], not $entry" >&2; return 2; }
     letter="${BASH_REMATCH[1],,}"; type="${BASH_REMATCH[2]}"; folder="${BASH_REMATCH[4]}"
     case "$type" in fixed) wtype=hd ;; removable) wtype=floppy ;; cdrom) wtype=cdrom ;; network) wtype=network ;;
       *) echo "qf: unknown drive type $type" >&2; return 2 ;; esac
