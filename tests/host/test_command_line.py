@@ -130,12 +130,15 @@ class CommandLineRuns(HostTestCase):
         self.assertEqual(self.only_usage(r)[:3], [INVALID_PARAMETERS, "", "BUILD Command Usage"])
 
     def test_valid_commands_pass_their_checks(self):
-        # The operations are reached without an error or a window.
-        for args in (["/bootwim", "x.wim", "/noboot", "extra"], ["/bootwim", "/reset", "/quiet"]):
+        # The Boot WIM operation is reached without a window: "extra" is the
+        # value of noboot, so the missing x.wim is what ends the first run (51).
+        for args, code, line in ((["/bootwim", "x.wim", "/noboot", "extra", "/quiet"], 51, "Error: File not found ("),
+                                 (["/bootwim", "/reset", "/quiet"], 0, "BOOTWIM BCD entry not found.")):
             with self.subTest(args=args):
                 r, texts = self.run_program(*args)
-                self.assertEqual(r.code, 0, r)
+                self.assertEqual(r.code, code, r)
                 self.assertEqual(r.dialogs, [])
+                self.assertTrue(any(t.startswith(line) for t in texts), texts)
                 self.assertNotIn(INVALID_PARAMETERS, texts)
                 self.assertNotIn(INVALID_OPTIONS, texts)
         # A build starts its sheet, whose requirements check then ends the run:
