@@ -22,8 +22,10 @@ namespace {
 constexpr int kAttachAttempts = 20;
 constexpr DWORD kAttachPauseMs = 100;
 constexpr DWORD kPollPauseMs = 250;
-// The helper's console exists within a few milliseconds of its start.
-constexpr int kKeeperAttachAttempts = 200;
+// The helper's console exists within a few milliseconds of its start, but a
+// busy machine may take seconds to start the helper at all; the fallback
+// that attaches to dism.exe's own console misses a run that ends at once.
+constexpr int kKeeperAttachAttempts = 1000;
 constexpr DWORD kKeeperAttachPauseMs = 10;
 constexpr DWORD kKeeperEndWaitMs = 2000;
 

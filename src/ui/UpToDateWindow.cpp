@@ -67,10 +67,15 @@ void MakeCloseDefault(HWND dialog) {
 INT_PTR CALLBACK UpToDateProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     auto* state = reinterpret_cast<UpToDateState*>(::GetWindowLongPtrW(dialog, DWLP_USER));
     switch (message) {
-        case WM_INITDIALOG:
+        case WM_INITDIALOG: {
             ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-            Initialise(dialog, *reinterpret_cast<UpToDateState*>(lParam));
-            return TRUE;
+            const auto& initial = *reinterpret_cast<UpToDateState*>(lParam);
+            Initialise(dialog, initial);
+            if (!initial.offerRebuild) return TRUE;
+            // Set now as well, so that the dialog's first activation keeps it.
+            MakeCloseDefault(dialog);
+            return FALSE;
+        }
         case WM_SHOWWINDOW:
             if (wParam && state && state->offerRebuild) MakeCloseDefault(dialog);
             return FALSE;

@@ -81,7 +81,7 @@ class SettingsPages(HostTestCase):
 
         self.host.write_bytes(b"MZ", "mbr.exe")
         try:
-            r = self.drive(OPEN + ['tab 2', 'state 1091 shown', 'click 1103', 'window "Drivers"', 'close "Drivers"',
+            r = self.drive(OPEN + ['tab 2', 'page 137', 'state 1091 shown', 'click 1103', 'window "Drivers"', 'close "Drivers"',
                                    'gone "Drivers"', 'window "Settings"', 'press cancel'] + CLOSE_WIZARD)
         finally:
             self.host.remove("mbr.exe")
