@@ -344,7 +344,10 @@ qf_large_winre() {
   local wim="$1" data="$QF_BUILD_ROOT/fixtures/large-winre.bin"
   if [[ ! -f "$data" ]]; then
     mkdir -p "$(dirname "$data")"
-    head -c 33554432 /dev/urandom > "$data.$$" && mv "$data.$$" "$data" || return 1
+    # Hosts of both trees may make it at once: the first one in stays, so
+    # that no host reads a file that another replaces (mv -n).
+    head -c 33554432 /dev/urandom > "$data.$$" && mv -n "$data.$$" "$data" || return 1
+    rm -f "$data.$$"
   fi
   wimlib-imagex update "$wim" 1 --command="add '$data' /Windows/System32/Recovery/large.bin" >/dev/null &&
     wimlib-imagex optimize "$wim" --recompress --compress=none >/dev/null || {
