@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cwchar>
+#include <mutex>
 
 #include "core/LogFormat.h"
 #include "core/ProcessOutput.h"
@@ -61,6 +62,12 @@ void AppendLines(const std::vector<std::wstring>& lines) {
     // busy tries again shortly: as long as one of our threads is writing, or
     // for kRetryMilliseconds when none is (another process holds the file;
     // once only when a line was dropped for that already).
+    // The program's own threads take turns here: between one thread's open
+    // and its count of own writers another could see the file busy and no
+    // writer of ours, give up after the short wait meant for other
+    // processes, and lose its line (seen on a loaded machine).
+    static std::mutex ownTurn;
+    std::lock_guard<std::mutex> turn(ownTurn);
     UniqueHandle file;
     const DWORD first = ::GetTickCount();
     DWORD start = first;
