@@ -6,6 +6,8 @@
 #include <cstdarg>
 #include <string>
 
+#include "core/FormatText.h"
+
 namespace qf {
 
 struct LogSettings {
@@ -54,7 +56,5 @@ public:
 };
 
 // printf-style formatting into a string of exactly the needed length.
-std::wstring FormatText(const wchar_t* format, ...);
-std::wstring FormatTextV(const wchar_t* format, va_list args);
 
 }  // namespace qf

@@ -4,27 +4,11 @@
 #include <cstdarg>
 #include <cwchar>
 
+#include "core/FormatText.h"
 #include "res/TextIds.h"
 
 namespace qf {
 namespace {
-
-// The runtime's own formatting, as the log's: "%s" takes a wide string.
-std::wstring Format(const wchar_t* format, ...) {
-    va_list args, probe;
-    va_start(args, format);
-    va_copy(probe, args);
-    int needed = _vscwprintf(format, probe);
-    va_end(probe);
-    std::wstring text;
-    if (needed > 0) {
-        text.assign(static_cast<size_t>(needed) + 1, L'\0');
-        _vsnwprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(needed));
-    }
-    va_end(args);
-    return text;
-}
 
 bool BuildEntryUsed(const ImageProgramEntry& entry) { return entry.present || entry.p1 != 0; }
 
@@ -67,13 +51,13 @@ std::vector<SuitabilityFinding> SuitabilityFindings(const WimDetails& details, c
         std::wstring windowsVersion = text(IDS_SUIT_WINDOWS_VERSION);
         SuitabilityFinding f;
         f.kind = SuitabilityKind::Version;
-        f.message = Format(text(IDS_SUIT_FMT_ASK_VERSION).c_str(), version.c_str(), wimName.c_str()) +
-                    Format(text(IDS_SUIT_FMT_ASK_WINDOWS_LINE).c_str(), windowsVersion.c_str(), host.major,
+        f.message = FormatText(text(IDS_SUIT_FMT_ASK_VERSION).c_str(), version.c_str(), wimName.c_str()) +
+                    FormatText(text(IDS_SUIT_FMT_ASK_WINDOWS_LINE).c_str(), windowsVersion.c_str(), host.major,
                            host.minor, host.build, hostName.c_str()) +
                     areYouSure;
-        f.logLine = Format(text(IDS_SUIT_FMT_LOG_VERSION).c_str(), version.c_str());
-        f.note = Format(text(IDS_SUIT_FMT_NOTE_VERSION).c_str(), version.c_str(), wimName.c_str()) +
-                 Format(text(IDS_SUIT_FMT_NOTE_WINDOWS_LINE).c_str(), windowsVersion.c_str(), host.major,
+        f.logLine = FormatText(text(IDS_SUIT_FMT_LOG_VERSION).c_str(), version.c_str());
+        f.note = FormatText(text(IDS_SUIT_FMT_NOTE_VERSION).c_str(), version.c_str(), wimName.c_str()) +
+                 FormatText(text(IDS_SUIT_FMT_NOTE_WINDOWS_LINE).c_str(), windowsVersion.c_str(), host.major,
                         host.minor, host.build, hostName.c_str());
         findings.push_back(std::move(f));
     }
@@ -84,11 +68,11 @@ std::vector<SuitabilityFinding> SuitabilityFindings(const WimDetails& details, c
     if (wim.major == 10 && host.major == 10 && older) {
         SuitabilityFinding f;
         f.kind = SuitabilityKind::OlderBuild;
-        f.message = Format(text(IDS_SUIT_FMT_ASK_BUILD).c_str(), version.c_str(), host.major, host.minor,
+        f.message = FormatText(text(IDS_SUIT_FMT_ASK_BUILD).c_str(), version.c_str(), host.major, host.minor,
                            host.build) +
                     areYouSure;
-        f.logLine = Format(text(IDS_SUIT_FMT_LOG_BUILD).c_str(), version.c_str());
-        f.note = Format(text(IDS_SUIT_FMT_NOTE_BUILD).c_str(), version.c_str(), host.major, host.minor, host.build);
+        f.logLine = FormatText(text(IDS_SUIT_FMT_LOG_BUILD).c_str(), version.c_str());
+        f.note = FormatText(text(IDS_SUIT_FMT_NOTE_BUILD).c_str(), version.c_str(), host.major, host.minor, host.build);
         findings.push_back(std::move(f));
     }
 
@@ -99,11 +83,11 @@ std::vector<SuitabilityFinding> SuitabilityFindings(const WimDetails& details, c
         std::wstring hostLabel = text(IDS_SUIT_WINDOWS_ARCHITECTURE);
         SuitabilityFinding f;
         f.kind = SuitabilityKind::Architecture;
-        f.message = Format(text(IDS_SUIT_FMT_ASK_ARCH).c_str(), wimLabel.c_str(), wimArch.c_str(),
+        f.message = FormatText(text(IDS_SUIT_FMT_ASK_ARCH).c_str(), wimLabel.c_str(), wimArch.c_str(),
                            hostLabel.c_str(), hostArch.c_str()) +
                     areYouSure;
-        f.logLine = Format(text(IDS_SUIT_FMT_LOG_ARCH).c_str(), wimArch.c_str());
-        f.note = Format(text(IDS_SUIT_FMT_NOTE_ARCH).c_str(), wimLabel.c_str(), wimArch.c_str(), hostLabel.c_str(),
+        f.logLine = FormatText(text(IDS_SUIT_FMT_LOG_ARCH).c_str(), wimArch.c_str());
+        f.note = FormatText(text(IDS_SUIT_FMT_NOTE_ARCH).c_str(), wimLabel.c_str(), wimArch.c_str(), hostLabel.c_str(),
                         hostArch.c_str());
         findings.push_back(std::move(f));
     }

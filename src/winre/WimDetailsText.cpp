@@ -2,28 +2,12 @@
 #include <cstdarg>
 #include <cwchar>
 
+#include "core/FormatText.h"
 #include "res/TextIds.h"
 #include "winre/WimDetails.h"
 
 namespace qf {
 namespace {
-
-// The runtime's own formatting, as the log's: "%s" takes a wide string.
-std::wstring Format(const wchar_t* format, ...) {
-    va_list args, probe;
-    va_start(args, format);
-    va_copy(probe, args);
-    int needed = _vscwprintf(format, probe);
-    va_end(probe);
-    std::wstring text;
-    if (needed > 0) {
-        text.assign(static_cast<size_t>(needed) + 1, L'\0');
-        _vsnwprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(needed));
-    }
-    va_end(args);
-    return text;
-}
 
 std::wstring Triple(int a, int b, int c) {
     return std::to_wstring(a) + L'.' + std::to_wstring(b) + L'.' + std::to_wstring(c);
@@ -67,7 +51,7 @@ void SetInformationTexts(WimDetails& details, WimTextLoader text) {
     const WimInfo& info = details.information;
     details.typeText = text(info.isRecoveryEnvironment ? IDS_WIMD_TYPE_WINRE_WIM : IDS_WIMD_TYPE_WINPE_WIM);
     details.versionText = Triple(info.major, info.minor, info.build);
-    details.servicePackText = Format(text(IDS_WIMD_FMT_SERVICE_PACK).c_str(), info.servicePackBuild, info.servicePackLevel);
+    details.servicePackText = FormatText(text(IDS_WIMD_FMT_SERVICE_PACK).c_str(), info.servicePackBuild, info.servicePackLevel);
     if (info.architecture == kWimArchX64)
         details.architectureText = L"x64";
     else if (info.architecture == kWimArchX86)
@@ -132,7 +116,7 @@ std::wstring ProgramStatusLine(const ImagePrograms& programs, WimTextLoader text
 
 std::wstring WimVersionDetailLine(const WimDetails& details, WimTextLoader text) {
     const WimInfo& info = details.information;
-    return Format(text(IDS_WIMD_FMT_WIM_VERSION).c_str(), info.major, info.minor, info.build,
+    return FormatText(text(IDS_WIMD_FMT_WIM_VERSION).c_str(), info.major, info.minor, info.build,
                   details.servicePackText.c_str(), details.architectureText.c_str());
 }
 

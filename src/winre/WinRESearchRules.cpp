@@ -5,26 +5,11 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "core/FormatText.h"
 #include "res/TextIds.h"
 
 namespace qf {
 namespace {
-
-std::wstring Format(const wchar_t* format, ...) {
-    va_list args, probe;
-    va_start(args, format);
-    va_copy(probe, args);
-    int needed = _vscwprintf(format, probe);
-    va_end(probe);
-    std::wstring text;
-    if (needed > 0) {
-        text.assign(static_cast<size_t>(needed) + 1, L'\0');
-        _vsnwprintf(text.data(), text.size(), format, args);
-        text.resize(static_cast<size_t>(needed));
-    }
-    va_end(args);
-    return text;
-}
 
 // ASCII without the runtime's locale call: names are nearly all ASCII.
 wchar_t Fold(wchar_t c) {
@@ -117,7 +102,7 @@ CopyNumber ChooseCopyNumber(const std::function<bool(int)>& exists) {
 }
 
 std::wstring CopyPath(const std::wstring& programFolder, int number, const wchar_t* extension) {
-    return Format(L"%s\\WinRE_Backup\\WinRE_Source_%03d%s", programFolder.c_str(), number, extension);
+    return FormatText(L"%s\\WinRE_Backup\\WinRE_Source_%03d%s", programFolder.c_str(), number, extension);
 }
 
 bool InBackupFolder(std::wstring_view path, std::wstring_view programFolder) {
@@ -127,7 +112,7 @@ bool InBackupFolder(std::wstring_view path, std::wstring_view programFolder) {
 std::wstring CopyDetailsText(const WimDetails& details, const std::wstring& destination,
                              const std::wstring& source, WimTextLoader text) {
     auto line = [&](unsigned format, const std::wstring& value) {
-        return Format(text(format).c_str(), value.c_str()) + L"\n";
+        return FormatText(text(format).c_str(), value.c_str()) + L"\n";
     };
     std::wstring out = text(IDS_WRS_TXT_HEADING) + L"\n\n";
     out += line(IDS_WRS_TXT_FMT_FILE, destination);
