@@ -288,7 +288,9 @@ TEST(WimDetailsDialogRows, SourceByMode) {
         WimDetailsSource s = ChooseWimDetailsSource(c.mode, c.index, c.searchCount, L"B", L"I", L"S");
         EXPECT_EQ(s.known, c.known) << c.mode << "/" << c.index;
         EXPECT_EQ(s.fromSearch, c.fromSearch) << c.mode << "/" << c.index;
-        if (s.fromSearch) EXPECT_EQ(s.searchIndex, static_cast<size_t>(c.index));
+        if (s.fromSearch) {
+            EXPECT_EQ(s.searchIndex, static_cast<size_t>(c.index));
+        }
         EXPECT_EQ(s.path, c.path);
     }
 }
