@@ -115,6 +115,28 @@ def wlanprofile_seeds():
                                    "<connectionMode>AUTO</connectionMode>\n")
 
 
+def bootwim_seeds():
+    """Boot WIM inputs: a 56-byte header that plays the volume's disk (see
+    targets/bootwim.cpp), then paths, run files and bcdedit /create's answer."""
+    def header(flags, extents, style, major, disk=0, offset=0x100000, length=0x3B9ACA00, signature=0, gpt=b"",
+               sector=512, bus=1, number=0):
+        return (struct.pack("<BBbBIqqI", flags, extents, style, major, disk, offset, length, signature)
+                + gpt.ljust(16, b"\0") + struct.pack("<IIi", sector, bus, number))
+
+    volume = "\\\\?\\Volume{3f2a9c4e-1b7d-4e0a-9c55-0123456789ab}\\"
+    created = "The entry {0c1d2e3f-4a5b-6c7d-8e9f-a0b1c2d3e4f5} was successfully created."
+    lines = "\n".join(["C:\\images\\pe.wim", volume, "[wim]\\scripts\\go.CMD", "E:\\backup.bat",
+                       "myscripts\\go.cmd", "C:\\jobs\\nightly.cvw", created]) + "\n"
+    put("bootwim", "mbr-drive", header(0x1F, 1, 1, 10, signature=0x12345678, number=7) + lines.encode())
+    gpt = bytes(range(0x10, 0x20))
+    put("bootwim", "gpt-volume-path", header(0x7F, 1, 2, 6, disk=1, gpt=gpt, sector=4096, bus=17, number=10)
+        + ("\n".join([volume + "pe.wim", "", "D:\\pe.wim", "\\\\?\\Volume{x}", created]) + "\n").encode())
+    put("bootwim", "two-extents", header(0x1F, 2, 1, 10, bus=7) + b"D:\n" + volume.encode() + b"\n")
+    put("bootwim", "raw-disk", header(0x0F, 1, 3, 10, bus=11, number=-5) + b"C:\\\n" + volume.encode() + b"\n")
+    put("bootwim", "layout-fails", header(0x13, 1, 1, 10, number=30) + b"C:\n" + volume.encode() + b"\n")
+    put("bootwim", "header-only", header(0x1F, 1, 1, 10)[:20])
+
+
 if __name__ == "__main__":
     ini_seeds()
     cmdline_seeds()
@@ -122,3 +144,4 @@ if __name__ == "__main__":
     log_seeds()
     listing_seed()
     wlanprofile_seeds()
+    bootwim_seeds()
