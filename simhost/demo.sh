@@ -2,7 +2,8 @@
 # The main job in fresh simulated hosts, with what it shows and writes: an
 # unattended QFWinRE boot media build from the installed WinRE (/build /md)
 # with its log, ISO tree, markers and Pressel, then the CVW BootWIM mode on
-# Windows 7 built once and found current the second time. The older runs
+# Windows 7 built once, found current the second time, and restored from its
+# backup once the build is gone. The older runs
 # follow: start-up, the command line, the requirements check, builds through
 # the host tool builddriver.exe with their stages, the wizard and its tools.
 set -euo pipefail
@@ -39,7 +40,7 @@ log_key_lines() {
   # The last run only: the log keeps every run's lines.
   sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^[0-9-]* [0-9:]* - //' "$1/QFWinPE.log" |
     awk '/^QFWinPE\/RE Builder v/ { n = 0 } { line[n++] = $0 } END { for (i = 0; i < n; i++) print line[i] }' |
-    grep -E '^(Command line|Creating Q|Build ID|Build path|Copying WinRE|Mounting|WinRE image file|Configuring|Adding|Finalizing|Saving|Unmounting|Copying booting|Creating CD|Build process|Rebuild of|Switching|Program exiting|Error|Warning)' |
+    grep -E '^(Command line|Backing up CVW|Backup of WIM|Checking backup|Restoring CVW|Restore of WIM|Build not required|Creating Q|Build ID|Build path|Copying WinRE|Mounting|WinRE image file|Configuring|Adding|Finalizing|Saving|Unmounting|Copying booting|Creating CD|Build process|Rebuild of|Switching|Program exiting|Error|Warning)' |
     sed 's/^/    /' || true
 }
 
@@ -62,11 +63,12 @@ tr -d '\r' < "$MPF/ISO/QFData/QFWinRE.txt" | awk '{print "    " $0}'
 echo "  Pressel, as the host recorded its start:"
 grep -i '^pressel' "$MAIN/drive_c/simhost/calls.log" | sed 's/^/    /'
 
-section "The CVW BootWIM mode on a fresh Windows 7 host: /build /cvw:1, twice"
+section "The CVW BootWIM mode on a fresh Windows 7 host with its backup on: /build /cvw:1, twice, then restored"
 "$QF" host new "$W7" --windows 7 --arch x86 >/dev/null
 "$QF" host install-programs "$W7" >/dev/null
 "$QF" host start "$W7"
-printf '[General]\r\nUseDismAPI=0\r\n' > "$W7/drive_c/QFWinPE/QFWinPE.ini"
+mkdir -p "$W7/drive_c/CvwBackup"
+printf '[General]\r\nUseDismAPI=0\r\n[CVWWinRE]\r\nBackup=1\r\nBackupFolder=C:\\CvwBackup\r\n' > "$W7/drive_c/QFWinPE/QFWinPE.ini"
 code=0; "$QF" run --host "$W7" -- /build /cvw:1 || code=$?
 echo "  first run, exit code: $code"; log_key_lines "$W7/drive_c/QFWinPE"
 echo "  C:\QFWinPE\CVW_BootWIM:"; ls -l "$W7/drive_c/QFWinPE/CVW_BootWIM" | tail -n +2 | sed 's/^/    /'
@@ -74,6 +76,11 @@ echo "  its data store (a registry hive, as Wine keeps it in text):"
 sed 's/\r$//' "$W7/drive_c/QFWinPE/CVW_BootWIM/CVW_BootWIM_Data" | grep -v '^$' | head -30 | sed 's/^/    /'
 code=0; "$QF" run --host "$W7" -- /build /cvw:1 || code=$?
 echo "  second run, exit code: $code"; log_key_lines "$W7/drive_c/QFWinPE"
+echo "  the backup, C:\CvwBackup\CVW_BootWIM_Backup:"; ls -l "$W7/drive_c/CvwBackup/CVW_BootWIM_Backup" | tail -n +2 | sed 's/^/    /'
+rm -rf "$W7/drive_c/QFWinPE/CVW_BootWIM"
+code=0; "$QF" run --host "$W7" -- /build /cvw:1 || code=$?
+echo "  C:\QFWinPE\CVW_BootWIM deleted, third run, exit code: $code"; log_key_lines "$W7/drive_c/QFWinPE"
+echo "  C:\QFWinPE\CVW_BootWIM, back from the backup:"; ls -l "$W7/drive_c/QFWinPE/CVW_BootWIM" | tail -n +2 | sed 's/^/    /'
 "$QF" host stop "$W7"
 
 # The older runs ------------------------------------------------------------
