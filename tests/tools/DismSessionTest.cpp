@@ -258,7 +258,9 @@ TEST(WimQueries, EarlyReturnsEmptyTheOutput) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (s.Mode() != kDismModeNone) EXPECT_EQ(s.RunCommand(L"fail 6"), kDismExitCode);
+        if (s.Mode() != kDismModeNone) {
+            EXPECT_EQ(s.RunCommand(L"fail 6"), kDismExitCode);
+        }
         s.OutputLines().push_back(L"from before");
         EXPECT_EQ(c.query(), c.result);
         EXPECT_TRUE(s.OutputLines().empty());

@@ -364,7 +364,9 @@ TEST_F(ExtractionWorkerTest, FailuresBeforeTheExport) {
         EXPECT_EQ(g_disk.attaches, g_disk.detaches) << c.what;
         EXPECT_EQ(shutdowns, initializes) << c.what;
         EXPECT_EQ(mounts, 0) << c.what;
-        if (!workWim.empty()) EXPECT_FALSE(test::Exists(workWim)) << c.what;
+        if (!workWim.empty()) {
+            EXPECT_FALSE(test::Exists(workWim)) << c.what;
+        }
     }
 }
 
