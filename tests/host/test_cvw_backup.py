@@ -127,6 +127,8 @@ class Windows7(unittest.TestCase):
         self.assertBuilt(rebuilt)
         self.assertTrue(rebuilt.has("Rebuild of CVW BootWIM not required"), rebuilt)
         self.assertEqual([d.get("title") for d in rebuilt.dialogs], [title], rebuilt)
+        self.assertEqual(rebuilt.dialogs[0]["controls"].get("1108"),
+                         "CVW BootWIM is up to date. A rebuild is not required.")
         self.assertFalse(rebuilt.has("Checking backup WIM"), rebuilt)
 
         # So does /rebuild, with the build gone and the backup there to restore.
