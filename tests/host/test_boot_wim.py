@@ -28,24 +28,21 @@ DEFAULTS = {"Status": 0, "MatchDrvLetters": 0, "CVWBootWIM": 0, "CVWWinRE": 0, "
             "InitScript": 0, "InitFlags": 0}
 
 
-class BootWimCommand(HostTestCase):
+class BootWimHost(HostTestCase):
+    """What the Boot WIM classes share: each test starts from the host's
+    seeded boot store without recorded restarts or bcdedit faults, and
+    without the boot files of an earlier test in the WIM's folder."""
+    wim_folder = "images"  # below C:, where the hive and boot.sdi go
+
     @classmethod
     def setUpClass(cls):
         super().setUpClass()
-        images = wimfixtures.ensure(probe.BUILD)
         cls.images = os.path.join(cls.host.drive_c, "images")
         os.makedirs(cls.images, exist_ok=True)
-        shutil.copy(os.path.join(images, "winpe10-x64.wim"), os.path.join(cls.images, "pe.wim"))
-        with open(os.path.join(cls.images, "notawim.wim"), "wb") as f:
-            f.write(b"this is not a WIM file\r\n")
-        with open(os.path.join(cls.images, "go.cmd"), "w") as f:
-            f.write("@echo off\r\n")
-        with open(os.path.join(cls.images, "backup.bat"), "w") as f:
-            f.write("@echo off\r\n")
+        cls.folder = os.path.join(cls.host.drive_c, *cls.wim_folder.split("\\"))
         cls.store_path = os.path.join(cls.host.drive_c, "simhost", "bcdstore.ini")
         with open(cls.store_path, encoding="utf-8") as f:
             cls.seeded_store = f.read()
-        cls.sdi = os.path.join(cls.host.drive_c, "windows", "Boot", "DVD", "PCAT", "BOOT.SDI")
 
     def setUp(self):
         super().setUp()
@@ -56,7 +53,7 @@ class BootWimCommand(HostTestCase):
             if os.path.exists(p):
                 os.remove(p)
         for name in ("boot.sdi", "QFWinPE_BootWIM"):
-            p = os.path.join(self.images, name)
+            p = os.path.join(self.folder, name)
             if os.path.exists(p):
                 os.remove(p)
 
@@ -77,13 +74,28 @@ class BootWimCommand(HostTestCase):
             return [json.loads(line) for line in f if line.strip()]
 
     def hive(self):
-        return winehive.read_hive(os.path.join(self.images, "QFWinPE_BootWIM"))
+        return winehive.read_hive(os.path.join(self.folder, "QFWinPE_BootWIM"))
 
     def fault(self, rule):
         folder = os.path.join(self.host.drive_c, "simhost", "bcdedit")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "config.txt"), "w") as f:
             f.write(rule + "\n")
+
+
+class BootWimCommand(BootWimHost):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        images = wimfixtures.ensure(probe.BUILD)
+        shutil.copy(os.path.join(images, "winpe10-x64.wim"), os.path.join(cls.images, "pe.wim"))
+        with open(os.path.join(cls.images, "notawim.wim"), "wb") as f:
+            f.write(b"this is not a WIM file\r\n")
+        with open(os.path.join(cls.images, "go.cmd"), "w") as f:
+            f.write("@echo off\r\n")
+        with open(os.path.join(cls.images, "backup.bat"), "w") as f:
+            f.write("@echo off\r\n")
+        cls.sdi = os.path.join(cls.host.drive_c, "windows", "Boot", "DVD", "PCAT", "BOOT.SDI")
 
     # tests ----------------------------------------------------------------
     def test_noboot_configures_entries_and_hive_then_reuses_them(self):
@@ -267,6 +279,134 @@ class BootWimCommand(HostTestCase):
         self.assertTrue(self.store().value(boot[0], "osdevice").startswith("ramdisk=[E:]\\pe.wim,"))
         self.assertEqual(self.store().value(self.entry_of(DEVICE_ENTRY)[0], "ramdisksdipath"), "\\boot.sdi")
         self.assertTrue(os.path.exists(os.path.join(folder, "boot.sdi")))
+
+
+class BootWimCvwModes(BootWimHost):
+    """The CVW modes in a Windows 7 host, the only one whose builds keep a
+    data store: the installed WinRE and the CVW BootWIM are a built image with
+    an up-to-date store beside it, so no run builds anything first."""
+    windows = "7"
+    wim_folder = "Recovery\\WindowsRE"
+    WINRE = "C:\\Recovery\\WindowsRE\\Winre.wim"
+    BOOTWIM = "C:\\QFWinPE\\CVW_BootWIM\\boot.wim"
+    CVW_TITLE = "QFWinPE/RE Builder - CVW WinRE"
+    CONFIRM = "Confirm:\\n\\nLeave system configured to boot WIM on next restart?"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        probe.install(cls.host)
+        out = subprocess.run([QF, "host", "install-programs", cls.host.dir], check=True, stdout=subprocess.PIPE)
+        corvane = [line.split(None, 2) for line in out.stdout.decode().splitlines() if line.startswith("corvane ")]
+        cls.corvane_folder = corvane[0][2] if corvane else None
+        built = os.path.join(wimfixtures.ensure(probe.BUILD), "built-qfwinre-x64.wim")
+        for wim, store, bootwim in ((cls.WINRE, "CVW_WinRE_Data", 0), (cls.BOOTWIM, "CVW_BootWIM_Data", 1)):
+            target = cls.linux(wim)
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            shutil.copy(built, target)
+            cls.write_store(wim, store, bootwim)
+        with open(os.path.join(cls.images, "job.cvw"), "w") as f:
+            f.write("/backup C: /target D:\\backups\r\n")
+
+    @classmethod
+    def linux(cls, windows_path):
+        return os.path.join(cls.host.drive_c, *windows_path[3:].split("\\"))
+
+    @classmethod
+    def write_store(cls, wim, name, cvw_bootwim):
+        store = wim.rsplit("\\", 1)[0] + "\\" + name
+        if os.path.exists(cls.linux(store)):
+            os.remove(cls.linux(store))
+        probe.run(cls.host, "datastore", "write", store, "BuilderVer=sz:1.32", "CVWBootWIM=dword:%d" % cvw_bootwim,
+                  "Version_CVW=sz:3.0.62.3", "Version_Varnum=sz:1.52.0.2", "Version_QFLauncher=sz:1.31.0.0",
+                  "WIMSize=size:" + wim, "WIMDateModified=time:" + wim)
+
+    def test_a_parameter_file_restarts_at_once_with_the_mode_in_the_hive(self):
+        self.assertEqual(probe.run(self.host, "needsrebuild", "winre", "current")[0]["rebuild"], "0")
+        self.host.write_bytes(b"[CVWWinRE]\r\nAllowInitScript=1\r\nRunNetworkInit=0\r\nRebuildNewerQFVers=0\r\n",
+                              "QFWinPE.ini")
+        with open(os.path.join(self.folder, "boot.sdi"), "wb") as f:
+            f.write(b"the WinRE's own boot.sdi")
+        r = self.host.run("/bootwim", "/cvw", "/run", "C:\\images\\job.cvw")
+        self.assertEqual(r.code, 0, r)
+        texts = self.host.log_texts()
+        self.assertNotIn("CVW WinRE build required", texts)
+        # No question: a run file in a CVW mode forces the restart, after the
+        # mode's delay, and the window closes by itself.
+        self.assertNotIn("User prompt: Restart system (Yes/No)", texts)
+        self.assertEqual(r.dialogs, [])
+        self.assertEqual(self.restarts(), [{
+            "message": "A system restart has been initiated to perform an Corvane operation in QFWinRE."
+                       " Restarting in 10 seconds.", "timeout": 10, "force": 1, "reboot": 1}])
+        self.assertIn("Full path of WIM file: " + self.WINRE, texts)
+        # The run file is copied beside the installed WinRE and named by its volume.
+        self.assertIn("Full path of Run script/command file: C:\\Recovery\\WindowsRE\\job.cvw", texts)
+        self.assertTrue(os.path.exists(os.path.join(self.folder, "job.cvw")))
+        self.assertTrue(any(t.startswith("Volume path of Run script/command file: \\\\?\\Volume{")
+                            and t.endswith("}\\Recovery\\WindowsRE\\job.cvw") for t in texts), texts)
+        with open(os.path.join(self.folder, "boot.sdi"), "rb") as f:
+            self.assertEqual(f.read(), b"the WinRE's own boot.sdi")
+
+        boot = self.entry_of(BOOT_ENTRY)
+        self.assertIsNotNone(boot, self.store().text())
+        self.assertTrue(self.store().value(boot[0], "osdevice").startswith(
+            "ramdisk=[C:]\\Recovery\\WindowsRE\\Winre.wim,"))
+        self.assertIsNone(self.store().value(boot[0], "bootmenupolicy"))  # Windows 7
+        self.assertEqual(self.store().value(bcdstore.BOOTMGR, "bootsequence"), boot[0])
+
+        hive = self.hive()
+        for name, value in {"CVWWinRE": 1, "CVWBootWIM": 0, "UpdateQFPrograms": 1, "InitScript": 1,
+                            "InitFlags": 1}.items():
+            self.assertEqual(hive.value("", name), ("dword", value), name)
+        path = hive.value("", "CVWPath")[1]
+        self.assertTrue(path.startswith("\\\\?\\Volume{"), path)
+        self.assertTrue(self.corvane_folder and path.endswith(self.corvane_folder[2:]), (path, self.corvane_folder))
+        # Wine gives no volume a place on its disk: no reference, and the
+        # external run file's values are left out.
+        self.assertEqual(hive.value("", "CVWPar")[1], b"\0\0\0\0")
+        self.assertIn("Error: Unable to save CVWBootWIM/CVWWinRE configuration settings (0x1)", texts)
+        self.assertIn("Error: Unable to get partition reference for script file", texts)
+        self.assertEqual(hive.value("", "Status"), ("dword", 0))
+
+    def test_the_cvw_question_and_its_confirmation(self):
+        # Without a run file the CVW mode asks; Cancel asks whether to keep the boot.
+        ask = ['window "%s"' % self.CVW_TITLE, "timeout 120", "state 1 shown enabled", "text 2 Close", "press 2"]
+        kept = "\n".join(ask + ['answer "QFWinPE/RE Builder" Yes "%s"' % self.CONFIRM, "exit 0"])
+        r = self.host.drive(kept, "/bootwim", "/cvw")
+        self.assertIsNone(r.failure(), r)
+        self.assertEqual(r.code, 0, r)
+        boot = self.entry_of(BOOT_ENTRY)
+        self.assertEqual(self.store().value(bcdstore.BOOTMGR, "bootsequence"), boot[0])
+        self.assertEqual(self.restarts(), [])
+        texts = self.host.log_texts()
+        self.assertIn("User selected not to restart", texts)
+        self.assertNotIn("User selected to clear booting WIM on next restart", texts)
+
+        cleared = "\n".join(ask + ['answer "QFWinPE/RE Builder" No', 'text 1108 "BOOTWIM BCD entry removed from boot sequence."',
+                                   "text 2 Close", "state 2 enabled", "state 1 hidden", "press 2", "exit 0"])
+        r = self.host.drive(cleared, "/bootwim", "/cvw")
+        self.assertIsNone(r.failure(), r)
+        self.assertEqual(r.code, 0, r)
+        self.assertIsNone(self.store().value(bcdstore.BOOTMGR, "bootsequence"))
+        self.assertIsNotNone(self.entry_of(BOOT_ENTRY))
+        self.assertEqual(self.restarts(), [])
+        self.assertIn("User selected to clear booting WIM on next restart", self.host.log_texts())
+
+    def test_zz_corvane_older_than_the_mode_needs(self):
+        # Last in the class: an older Corvane release over the CVW BootWIM
+        # built with a later one. That image needs no rebuild, so the Boot
+        # WIM's own version check ends the run (an outdated image would be
+        # rebuilt first and the build's check end it).
+        subprocess.run([QF, "host", "install-programs", self.host.dir, "--corvane", "3.49"], check=True,
+                       stdout=subprocess.DEVNULL)
+        self.assertEqual(probe.run(self.host, "needsrebuild", "bootwim", "current")[0]["rebuild"], "0")
+        r = self.host.run("/bootwim", "/cvw:1", "/quiet")
+        self.assertEqual(r.code, 55, r)
+        texts = self.host.log_texts()
+        self.assertIn("Error: Unsupported version of Corvane.", texts)
+        self.assertNotIn("Command line build operation started", texts)
+        self.assertEqual(r.dialogs, [])
+        self.assertIsNone(self.entry_of(BOOT_ENTRY))
 
 
 class BootWimOnVista(HostTestCase):
