@@ -90,7 +90,8 @@ qf_shots() {
       echo 'command 32791'; echo 'window "Extract WinRE"'; echo "shot extract-winre-$dpi"; echo 'press 2'
       echo 'gone "Extract WinRE"'
       echo 'window "QFWinPE/RE Builder"'
-      echo 'command 32776'; echo 'window "Boot WIM File"'; echo "shot boot-wim-$dpi"; echo 'press 2'
+      echo 'command 32776'; echo 'window "Boot WIM File"'; echo "shot boot-wim-$dpi"
+      echo 'click 1055'; echo "shot boot-wim-menu-$dpi menu"; echo 'dismiss'; echo 'press 2'
       echo 'gone "Boot WIM File"'
       echo 'window "QFWinPE/RE Builder"'
       echo 'command 32775'; echo 'window "Program paused"'; echo "shot paused-$dpi"

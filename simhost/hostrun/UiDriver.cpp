@@ -551,12 +551,34 @@ private:
             Rects();
             return {};
         }
-        if (verb == L"shot") return Shot(arg(1));
+        if (verb == L"shot") {
+            // "shot NAME menu": the window together with its open context menu.
+            HWND menu = nullptr;
+            if (arg(2) == L"menu" && !WaitFor([&] { return (menu = PopupMenu()) != nullptr; }))
+                return L"no menu is open";
+            return Shot(arg(1), menu);
+        }
+        if (verb == L"dismiss") {
+            // Ends the program's open popup menu as Escape does (the menu's
+            // loop reads the keys posted to its thread).
+            HWND menu = nullptr;
+            if (!WaitFor([&] { return (menu = PopupMenu()) != nullptr; })) return L"no menu is open";
+            ::PostMessageW(menu, WM_KEYDOWN, VK_ESCAPE, 0);
+            if (!WaitFor([&] { return PopupMenu() == nullptr; })) return L"the menu stayed open";
+            return {};
+        }
         if (verb == L"all-windows") {
             AllWindows();
             return {};
         }
         return L"unknown or unsupported command " + verb;
+    }
+
+    // The program's open popup menu (its window class is #32768).
+    HWND PopupMenu() const {
+        for (HWND w : TopWindows())
+            if (ClassOf(w) == L"#32768") return w;
+        return nullptr;
     }
 
     // CB_GETLBTEXT is marshalled across processes (its length first).
@@ -712,13 +734,22 @@ private:
                   ", \"controls\": " + controls;
     }
 
-    std::wstring Shot(const std::wstring& name) {
+    // With a menu the picture is read from the screen over both windows:
+    // the menu is a window of its own that the dialog's DC does not hold.
+    std::wstring Shot(const std::wstring& name, HWND menu = nullptr) {
         ::RedrawWindow(current_, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
         ::Sleep(300);
         RECT r{};
         ::GetWindowRect(current_, &r);
+        HWND from = current_;
+        if (menu != nullptr) {
+            RECT m{};
+            ::GetWindowRect(menu, &m);
+            ::UnionRect(&r, &r, &m);
+            from = nullptr;
+        }
         int width = r.right - r.left, height = r.bottom - r.top;
-        HDC source = ::GetWindowDC(current_);
+        HDC source = from ? ::GetWindowDC(from) : ::GetDC(nullptr);
         if (source == nullptr || width <= 0 || height <= 0) return L"the window cannot be read";
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -730,9 +761,9 @@ private:
         HDC memory = ::CreateCompatibleDC(source);
         HBITMAP bitmap = ::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         HGDIOBJ old = ::SelectObject(memory, bitmap);
-        ::BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+        ::BitBlt(memory, 0, 0, width, height, source, from ? 0 : r.left, from ? 0 : r.top, SRCCOPY);
         ::SelectObject(memory, old);
-        ::ReleaseDC(current_, source);
+        ::ReleaseDC(from, source);
         DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u;
         DWORD size = stride * static_cast<DWORD>(height);
         BITMAPFILEHEADER file{};
