@@ -254,6 +254,7 @@ class BootWimCommand(BootWimHost):
         script = "\n".join([
             'window "QFWinPE/RE Builder"', "command 32776", 'window "Boot WIM File"',
             "text 1122 Initializing", "state 1 disabled", "state 1120 enabled", "text 2 Close",
+            "click 1055", "dismiss", "text 1122 Initializing",  # the options menu comes and goes
             "timeout 60", "click 1116", 'text 1122 "BOOTWIM BCD entry removed from boot sequence."',
             "text 2 Close", "state 1124 hidden", "state 1 hidden", "press 2", 'gone "Boot WIM File"',
             'window "QFWinPE/RE Builder"', "press cancel", 'gone "QFWinPE/RE Builder"'])
