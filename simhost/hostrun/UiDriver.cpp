@@ -3,7 +3,9 @@
 #include <commctrl.h>
 #include <prsht.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwctype>
 #include <functional>
 #include <string>
@@ -526,6 +528,75 @@ private:
             if (!ok) return L"row " + arg(2) + L" of " + arg(1) + L" could not be selected";
             return {};
         }
+        if (verb == L"rows") {
+            // Every row's texts, column by column; with N, once the list has N rows.
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            if (t.size() > 2) {
+                const LRESULT want = _wtoi(arg(2).c_str());
+                if (!WaitFor([&] { return Ask(c, LVM_GETITEMCOUNT) == want; }))
+                    return arg(1) + L" has " + std::to_wstring(Ask(c, LVM_GETITEMCOUNT)) + L" rows, not " + arg(2);
+            }
+            std::string rows;
+            const int count = static_cast<int>(Ask(c, LVM_GETITEMCOUNT));
+            const int columns = ColumnCount(c);
+            for (int row = 0; row < count; ++row) {
+                std::string cells;
+                for (int column = 0; column < columns; ++column) {
+                    std::wstring text;
+                    if (!ListText(c, row, column, text)) return L"no memory in the program for the list item";
+                    cells += (column ? ", " : "") + Json(text);
+                }
+                rows += (row ? ", [" : "[") + cells + "]";
+            }
+            const LRESULT selected = Ask(c, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED);
+            detail_ = "\"rows\": [" + rows + "], \"selected\": " + std::to_string(selected);
+            return {};
+        }
+        if (verb == L"columns") {
+            // The list view's column texts and widths (with TEXT..., the texts
+            // must be those), its window width and the scroll bar's width.
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            std::string columns;
+            std::vector<std::wstring> texts;
+            for (int column = 0; column < ColumnCount(c); ++column) {
+                std::wstring text;
+                if (!ColumnText(c, column, text)) return L"no memory in the program for the column";
+                texts.push_back(text);
+                columns += std::string(column ? ", " : "") + "{\"text\": " + Json(text) + ", \"width\": " +
+                           std::to_string(Ask(c, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(column))) + "}";
+            }
+            RECT r{};
+            ::GetWindowRect(c, &r);
+            detail_ = "\"columns\": [" + columns + "], \"width\": " + std::to_string(r.right - r.left) +
+                      ", \"scrollBar\": " + std::to_string(::GetSystemMetrics(SM_CXVSCROLL));
+            if (t.size() > 2) {
+                std::vector<std::wstring> want(t.begin() + 2, t.end());
+                if (want != texts) {
+                    std::wstring seen;
+                    for (const std::wstring& text : texts) seen += (seen.empty() ? L"" : L"|") + text;
+                    return L"the columns of " + arg(1) + L" are " + seen;
+                }
+            }
+            return {};
+        }
+        if (verb == L"context") {
+            // The context-menu key on the control: WM_CONTEXTMENU at (-1, -1)
+            // to its parent, as the list view forwards it; waits for the menu.
+            HWND c = Resolve(arg(1));
+            if (c == nullptr) return L"no control " + arg(1);
+            ::PostMessageW(::GetParent(c), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(c), MAKELPARAM(-1, -1));
+            if (!WaitFor([&] { return PopupMenu() != nullptr; })) return L"no context menu opened";
+            return {};
+        }
+        if (verb == L"popup") {
+            const bool shown = arg(1) == L"shown";
+            if (!shown && arg(1) != L"gone") return L"popup wants shown or gone";
+            if (!WaitFor([&] { return (PopupMenu() != nullptr) == shown; }))
+                return shown ? L"no popup menu shown" : L"a popup menu is still shown";
+            return {};
+        }
         if (verb == L"slide") {
             HWND c = Resolve(arg(1));
             if (c == nullptr) return L"no control " + arg(1);
@@ -572,6 +643,98 @@ private:
             return {};
         }
         return L"unknown or unsupported command " + verb;
+    }
+
+    // List views ----------------------------------------------------------
+    // Their item and column records are read and written in the program's
+    // memory, laid out for its bitness (the launcher itself is 32-bit).
+    bool ProgramIs32Bit() const {
+        BOOL selfWow = FALSE, programWow = FALSE;
+        ::IsWow64Process(::GetCurrentProcess(), &selfWow);
+        return !selfWow || (::IsWow64Process(setup_.process, &programWow) && programWow);
+    }
+
+    // A record and a text buffer in the program, freed with the holder.
+    class RemoteBlock {
+    public:
+        static constexpr size_t kRecordBytes = 128, kTextChars = 1024;
+        explicit RemoteBlock(HANDLE process)
+            : process_(process),
+              address_(::VirtualAllocEx(process, nullptr, kRecordBytes + kTextChars * sizeof(wchar_t),
+                                        MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE)) {}
+        ~RemoteBlock() {
+            if (address_) ::VirtualFreeEx(process_, address_, 0, MEM_RELEASE);
+        }
+        RemoteBlock(const RemoteBlock&) = delete;
+        RemoteBlock& operator=(const RemoteBlock&) = delete;
+        bool Valid() const { return address_ != nullptr; }
+        LPARAM Record() const { return reinterpret_cast<LPARAM>(address_); }
+        uintptr_t Text() const { return reinterpret_cast<uintptr_t>(address_) + kRecordBytes; }
+        bool WriteRecord(const BYTE* bytes, size_t size) const {
+            return ::WriteProcessMemory(process_, address_, bytes, size, nullptr) != FALSE;
+        }
+        std::wstring ReadText(size_t chars) const {
+            std::wstring text(chars < kTextChars ? chars : kTextChars, L'\0');
+            SIZE_T got = 0;
+            if (!text.empty() && !::ReadProcessMemory(process_, reinterpret_cast<LPCVOID>(Text()), text.data(),
+                                                      text.size() * sizeof(wchar_t), &got))
+                return {};
+            return text;
+        }
+
+    private:
+        HANDLE process_;
+        void* address_;
+    };
+
+    // The pointer and the count that follows it, at offset in the record.
+    static void PutTextField(BYTE* record, size_t offset, uintptr_t text, bool is32) {
+        const int chars = static_cast<int>(RemoteBlock::kTextChars);
+        if (is32) {
+            const uint32_t pointer = static_cast<uint32_t>(text);
+            memcpy(record + offset, &pointer, 4);
+            memcpy(record + offset + 4, &chars, 4);
+        } else {
+            const uint64_t pointer = text;
+            memcpy(record + offset, &pointer, 8);
+            memcpy(record + offset + 8, &chars, 4);
+        }
+    }
+
+    static int ColumnCount(HWND list) {
+        HWND header = reinterpret_cast<HWND>(Ask(list, LVM_GETHEADER));
+        return header ? static_cast<int>(Ask(header, HDM_GETITEMCOUNT)) : 0;
+    }
+
+    // LVITEMW: iSubItem at 8, pszText at 20 (32-bit) or 24 (64-bit).
+    bool ListText(HWND list, int row, int column, std::wstring& text) const {
+        RemoteBlock block(setup_.process);
+        if (!block.Valid()) return false;
+        const bool is32 = ProgramIs32Bit();
+        BYTE record[RemoteBlock::kRecordBytes] = {};
+        memcpy(record + 8, &column, sizeof column);
+        PutTextField(record, is32 ? 20 : 24, block.Text(), is32);
+        if (!block.WriteRecord(record, sizeof record)) return false;
+        LRESULT chars = Ask(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), block.Record());
+        text = chars > 0 ? block.ReadText(static_cast<size_t>(chars)) : std::wstring();
+        return true;
+    }
+
+    // LVCOLUMNW: mask at 0, pszText at 12 (32-bit) or 16 (64-bit).
+    bool ColumnText(HWND list, int column, std::wstring& text) const {
+        RemoteBlock block(setup_.process);
+        if (!block.Valid()) return false;
+        const bool is32 = ProgramIs32Bit();
+        BYTE record[RemoteBlock::kRecordBytes] = {};
+        const UINT mask = LVCF_TEXT;
+        memcpy(record, &mask, sizeof mask);
+        PutTextField(record, is32 ? 12 : 16, block.Text(), is32);
+        if (!block.WriteRecord(record, sizeof record)) return false;
+        text.clear();
+        if (Ask(list, LVM_GETCOLUMNW, static_cast<WPARAM>(column), block.Record()) == 0) return true;
+        std::wstring buffer = block.ReadText(RemoteBlock::kTextChars);
+        text = buffer.substr(0, buffer.find(L'\0'));
+        return true;
     }
 
     // The program's open popup menu (its window class is #32768).

@@ -56,7 +56,30 @@ class SearchHost(Host):
         return os.path.join(base, rest)
 
 
-class WinRESearch(HostTestCase):
+class SelectedWimCheck:
+    """The requirements check of a host with builddriver in C:\\simhost."""
+
+    def requirements(self, wim, *extra):
+        """The requirements check of a QFWinRE build from the selected wim: (notes, exit code)."""
+        with open(self.host.path("QFWinPE.ini"), "w", encoding="utf-8", newline="\r\n") as f:
+            f.write("[Options]\nWinRESource=1\n[Paths]\nWinRESourceWIM=%s\n" % wim)
+        out = os.path.join(self.host.drive_c, "simhost", "notes.json")
+        if os.path.exists(out):
+            os.remove(out)
+        r = self.host.run("C:\\simhost\\notes.json", "--project", "qfwinre", "--type", "2", "--arch", "amd64",
+                          *extra, exe="C:\\simhost\\builddriver.exe")
+        with open(out, encoding="utf-8") as f:
+            lines = [json.loads(line) for line in f if line.strip()]
+        return [n for n in lines if "kind" in n], r.code
+
+    def warnings(self, notes):
+        return [n["text"] for n in notes if n["kind"] == 0 and n["code"] == 1]
+
+    def done(self, notes):
+        return [n["code"] for n in notes if n["kind"] == 2 and n["text"] == "Done"]
+
+
+class WinRESearch(SelectedWimCheck, HostTestCase):
     @classmethod
     def setUpClass(cls):
         cls.host = SearchHost(cls.__name__, "10")
@@ -324,24 +347,51 @@ class WinRESearch(HostTestCase):
         self.assertIn("WinRE search finished", texts)
         self.clear_copies()
 
-    def requirements(self, wim, *extra):
-        """The requirements check of a QFWinRE build from the selected wim: (notes, exit code)."""
-        with open(self.host.path("QFWinPE.ini"), "w", encoding="utf-8", newline="\r\n") as f:
-            f.write("[Options]\nWinRESource=1\n[Paths]\nWinRESourceWIM=%s\n" % wim)
-        out = os.path.join(self.host.drive_c, "simhost", "notes.json")
-        if os.path.exists(out):
-            os.remove(out)
-        r = self.host.run("C:\\simhost\\notes.json", "--project", "qfwinre", "--type", "2", "--arch", "amd64",
-                          *extra, exe="C:\\simhost\\builddriver.exe")
-        with open(out, encoding="utf-8") as f:
-            lines = [json.loads(line) for line in f if line.strip()]
-        return [n for n in lines if "kind" in n], r.code
-
-    def warnings(self, notes):
-        return [n["text"] for n in notes if n["kind"] == 0 and n["code"] == 1]
-
-    def done(self, notes):
-        return [n["code"] for n in notes if n["kind"] == 2 and n["text"] == "Done"]
+    def test_row_menu(self):
+        """The list's rows and columns as the user sees them, and the row menu
+        from the keyboard: the WinRE_Backup row offers no copy and is adopted
+        at once; another row is copied without being adopted; a row's details."""
+        self.clear_copies()
+        probe_rows, _ = self.search()
+        expected = [[p.rsplit("\\", 1)[1], kind or UNKNOWN, version or UNKNOWN, folder]
+                    for p, kind, version, _, folder in probe_rows]
+        paths = [p.lower() for p, *_ in probe_rows]
+        backup = paths.index("c:\\qfwinpe\\winre_backup\\winre.wim")
+        win81 = paths.index("e:\\images\\win81\\winre.wim")
+        title = "Search for WinRE WIM"
+        details = "WIM Details - WinRE Search"
+        r = self.host.drive("\n".join([
+            'window "QFWinPE/RE Builder"', 'command 32786', 'window "%s"' % title,
+            'columns 1155 "WIM File" Type Version Location',
+            'press 1154', 'timeout 120', 'rows 1155 %d' % len(expected), 'text 1154 "Search"', 'timeout 10',
+            'rows 1155',
+            # Copy is greyed for a WIM already in WinRE_Backup: its key ends the menu with no command.
+            'select 1155 %d' % backup, 'context 1155', 'keys c', 'popup gone',
+            'context 1155', 'keys u',
+            'answer "WinRE Search" OK "WinRE WIM file configured as the source for QFWinRE builds."',
+            'select 1155 %d' % win81, 'context 1155', 'keys c',
+            'answer "WIM Copy" OK "WinRE WIM file copy complete."', 'state 1163 hidden', 'text 2 "Close"',
+            'context 1155', 'keys s', 'window "%s"' % details, 'rows 1161', 'close "%s"' % details,
+            'gone "%s"' % details, 'window "%s"' % title,
+            'press 2', 'gone "%s"' % title, 'window "QFWinPE/RE Builder"', 'press cancel', 'exit 0']))
+        self.assertEqual(r.code, 0, r)
+        columns = r.step('columns 1155 "WIM File" Type Version Location')
+        room = columns["width"] - columns["scrollBar"] - 10
+        self.assertEqual([c["width"] for c in columns["columns"]], [int(room * f) for f in (0.22, 0.18, 0.16, 0.44)],
+                         columns)
+        listed = r.step("rows 1155")
+        self.assertEqual(listed["rows"], expected, r)
+        self.assertEqual(listed["selected"], -1, r)
+        values = [value for _, value in r.step("rows 1161")["rows"]]
+        self.assertEqual(values[:4], ["winre.wim", "E:\\Images\\Win81", "WinRE", "6.3.9600"], values)
+        # Adopted: the backup's WIM; the plain copy of the 8.1 WIM is the only copy and changes no option.
+        self.assertEqual(self.ini_values("Options").get("WinRESource"), "1")
+        self.assertEqual(self.ini_values("Paths").get("WinRESourceWIM"), "C:\\QFWinPE\\WinRE_Backup\\winre.wim")
+        copies = sorted(n for n in os.listdir(self.backup()) if n.startswith("WinRE_Source_"))
+        self.assertEqual(copies, ["WinRE_Source_001.txt", "WinRE_Source_001.wim"])
+        with open(self.host.linux("E:\\Images\\Win81\\winre.wim"), "rb") as f:
+            self.assertEqual(self.host.read_bytes("WinRE_Backup", "WinRE_Source_001.wim"), f.read())
+        self.clear_copies()
 
     def test_requirements_check_reports_the_selected_wim(self):
         notes, _ = self.requirements("C:\\QFWinPE\\WinRE_Backup\\winre.wim")
@@ -371,6 +421,33 @@ class WinRESearch(HostTestCase):
         self.assertIn("Error: Unable to use selected WIM file.", texts)
         self.assertEqual(self.done(notes), [])
         self.assertEqual(code, 105)
+
+class Windows11(SelectedWimCheck, HostTestCase):
+    """A Windows 10 WinRE (build 19041) on Windows 11 (build 22631): the same
+    version, so only the older build is reported."""
+    windows = "11"
+
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        images = wimfixtures.ensure(probe.BUILD)
+        os.makedirs(os.path.join(cls.host.drive_c, "Images"))
+        shutil.copy(os.path.join(images, "winre10-19041-x64.wim"), os.path.join(cls.host.drive_c, "Images", "winre.wim"))
+        shutil.copy(os.path.join(probe.TEST_BIN, "builddriver.exe"), os.path.join(cls.host.drive_c, "simhost"))
+        subprocess.run([QF, "host", "install-programs", cls.host.dir, "--suite"], check=True,
+                       stdout=subprocess.DEVNULL)
+
+    def test_requirements_check_gives_the_build_note_alone(self):
+        notes, _ = self.requirements("C:\\Images\\winre.wim")
+        self.assertEqual(self.warnings(notes), [
+            "Selected WinRE WIM file is for an older build of Windows. If possible, it's\r\nrecommended to use a "
+            "WIM file for the current build of Windows.\r\n  - WIM version: 10.0.19041 | Windows version: "
+            "10.0.22631"], notes)
+        self.assertEqual(self.done(notes), [3], notes)
+        texts = self.host.log_texts()
+        self.assertIn("Warning: Selected WIM file is for an older build of Windows (10.0.19041)", texts)
+        self.assertFalse([t for t in texts if "different version" in t or "different architecture" in t], texts)
+
 
 if __name__ == "__main__":
     unittest.main()
