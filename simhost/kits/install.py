@@ -17,6 +17,7 @@ the registry record through which the kit is found.
   --dism LIST           DISM architectures of an ADK: x86,amd64 (default), x86, amd64 or none
   --no-record           no Installed Roots value (ADK) or MSCIL record (AIK)
   --record-value TEXT   the record's text instead of the kit folder (e.g. with a trailing "\\")
+  --winpe-language TAG  the Windows PE images' language and default language (default en-US)
 
   install.py HOST --remove           removes every kit from its default folder and every record
 
@@ -138,10 +139,12 @@ def winpe_images():
 
 # Optional components of Windows PE: a folder per kit architecture with the
 # packages and one subfolder per language. fr-fr has language files but no
-# language pack. Each file is a tiny cabinet header and its name.
+# language pack; ja-jp has a language pack whose fonts come in a font
+# support package beside the components. Each file is a tiny cabinet header
+# and its name.
 ADK_PACKAGES = ["WinPE-WMI", "WinPE-SecureStartup", "WinPE-EnhancedStorage", "WinPE-Scripting"]
 ADK_FONTS = ["WinPE-FontSupport-JA-JP"]
-PACKAGE_LANGUAGES = ["en-us", "de-de", "fr-fr"]
+PACKAGE_LANGUAGES = ["en-us", "de-de", "fr-fr", "ja-jp"]
 
 
 def cab(name):
@@ -166,6 +169,18 @@ def put_packages(host, folder, kind):
             hi.put(host, folder + "\\%s\\lp.cab" % lang, cab("lp_" + lang))
         for name in ADK_PACKAGES:
             hi.put(host, folder + "\\%s\\%s_%s.cab" % (lang, name, lang), cab(name + "_" + lang))
+
+
+def put_winpe_image(host, winpath, source, language):
+    """The Windows PE image at winpath, its language properties set to
+    language when that is not the cached images' en-US."""
+    hi.put(host, winpath, source=source)
+    if language.lower() == "en-us":
+        return
+    subprocess.run(["wimlib-imagex", "info", hi.unix_path(host, winpath), "1",
+                    "--image-property", "WINDOWS/LANGUAGES/LANGUAGE=" + language,
+                    "--image-property", "WINDOWS/LANGUAGES/DEFAULT=" + language],
+                   check=True, stdout=subprocess.DEVNULL)
 
 
 def put_files(host, folder, files):
@@ -195,6 +210,7 @@ def main(argv):
     ap.add_argument("--dism", default="x86,amd64")
     ap.add_argument("--no-record", action="store_true")
     ap.add_argument("--record-value")
+    ap.add_argument("--winpe-language", default="en-US")
     a = ap.parse_args(argv)
     host = os.path.abspath(a.host)
     hi.check_host(host)
@@ -217,8 +233,8 @@ def main(argv):
         hi.put(host, root + "\\Tools\\PETools\\copype.cmd", COPYPE)
         hi.put(host, root + "\\Tools\\Servicing\\dism.exe", source=kit_bin("x86", "dism.exe"))
         for arch in winpe:
-            hi.put(host, root + "\\Tools\\PETools\\%s\\winpe.wim" % arch,
-                   source=os.path.join(images, "%s-%s.wim" % (version, arch)))
+            put_winpe_image(host, root + "\\Tools\\PETools\\%s\\winpe.wim" % arch,
+                            os.path.join(images, "%s-%s.wim" % (version, arch)), a.winpe_language)
             put_packages(host, root + "\\Tools\\PETools\\%s\\WinPE_FPs" % arch, kind)
             put_files(host, root + "\\Tools\\PETools\\" + arch,
                       bootfiles.aik_media("%s %s Tools\\PETools\\%s" % (a.kit, arch, arch), arch))
@@ -236,8 +252,8 @@ def main(argv):
         if not a.no_addon:
             hi.put(host, root + WINPE + "\\copype.cmd", COPYPE)
             for arch in winpe:
-                hi.put(host, root + WINPE + "\\%s\\en-us\\winpe.wim" % arch,
-                       source=os.path.join(images, "%s-%s.wim" % (version, arch)))
+                put_winpe_image(host, root + WINPE + "\\%s\\en-us\\winpe.wim" % arch,
+                                os.path.join(images, "%s-%s.wim" % (version, arch)), a.winpe_language)
                 put_packages(host, root + WINPE + "\\%s\\WinPE_OCs" % arch, kind)
                 media = WINPE + "\\%s\\Media" % arch
                 put_files(host, root + media, bootfiles.adk_media("%s %s%s" % (a.kit, arch, media), arch))

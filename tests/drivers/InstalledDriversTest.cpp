@@ -230,6 +230,9 @@ TEST(InfBelongsToDevice, ClassLineAndDeviceLines) {
         {"class line on line 30", lines(29) + classLine + "pci\\ven_1\n", L"zz", L"pci\\ven_1", true},
         {"class line on line 31", lines(30) + classLine + "pci\\ven_1\n", L"zz", L"pci\\ven_1", false},
         {"empty description and ID", classLine + "anything\n", L"", L"", false},
+        {"empty description, other ID", classLine + "Desc=Other NIC pci\\ven_2\n", L"", L"pci\\ven_1", false},
+        {"empty ID, other description", classLine + "Desc=Other NIC pci\\ven_2\n", L"brightwave nic", L"", false},
+        {"empty description, its ID", classLine + "pci\\ven_1\n", L"", L"pci\\ven_1", true},
         {"UTF-16 with its mark", Utf16(classLine + "PCI\\VEN_1\r\n"), L"zz", L"pci\\ven_1", true},
         // A line of 1023 units is cut there: an ID that straddles the cut is not found.
         {"ID across the 1023-unit cut", classLine + std::string(1020, 'x') + "pci\\ven_1\n", L"zz", L"pci\\ven_1",

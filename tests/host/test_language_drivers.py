@@ -136,15 +136,49 @@ class WinPEPackages(PipelineTestCase):
         for line in ("AllIntl=de-de", "InputLocale=de-DE", "TimeZone=UTC-02"):
             self.assertIn(line, ini.splitlines())
 
+    def installed(self, run):
+        """The file names of the packages the build added, in order."""
+        return [c.split('/packagepath:"')[1].split('"')[0].rsplit("\\", 1)[1] for c in run.dism_calls("/add-package")]
+
+    def test_font_support_installs_first(self):
+        # ja-jp has a font support package beside the components.
+        run = self.h.build(settings=self.SETTINGS.replace("=de-de", "=ja-jp"), project="qfwinpe", arch="x86")
+        self.assertEqual(run.finished[1], 0, run)
+        self.assertEqual(self.installed(run)[:3], ["lp.cab", "WinPE-FontSupport-ja-jp.cab", "WinPE-WMI.cab"], run)
+        # It joins the others once the language pack and its settings are in.
+        self.assertInOrder([c.split(" /")[1].split(":")[0].lower() for c in run.dism_calls(" /")],
+                           ["add-package", "set-allintl", "set-inputlocale", "set-timezone", "add-package"], run)
+        self.assertIn("/Windows/servicing/Packages/WinPE-FontSupport-ja-jp.mum",
+                      self.h.wim_files("ISO", "sources", "boot.wim"))
+
     def test_language_pack_and_package_failures(self):
-        run = self.h.build(settings=self.SETTINGS, project="qfwinpe", arch="x86",
+        # The language pack fails: its font support package is left out.
+        run = self.h.build(settings=self.SETTINGS.replace("=de-de", "=ja-jp"), project="qfwinpe", arch="x86",
                            faults="fail set-allintl 1 exit=0x800f0922\nfail add-package 2 exit=0x800f081e\n")
         self.assertEqual(run.finished[1], 0, run)
         log = run.build_log
-        self.assertInOrder(log, ["Adding language pack de-de", "Warning: Error adding language pack",
+        self.assertInOrder(log, ["Adding language pack ja-jp", "Warning: Error adding language pack",
                                  "  | Error: 0x800f0922", "Setting input locale de-DE"], run)
         self.assertIn("  | Error: Unable to install package (9,0x800F081E)", log, run)
         self.assertIn("Build process completed with warnings", log, run)
+        self.assertFalse([f for f in self.installed(run) if "FontSupport" in f], run)
+
+    def test_image_language_of_the_kit_image(self):
+        """No LanguagePack: the kit image's default language names the
+        language files when the kit has its folder, else en-us."""
+        settings = "[Options]\nAddBitlocker=1\n[General]\nUseDismAPI=0\n"
+        names = ["WinPE-WMI", "WinPE-SecureStartup", "WinPE-EnhancedStorage", "WinPE-Scripting"]
+        try:
+            for image_language, files in (("de-DE", "de-DE"), ("es-ES", "en-us")):
+                with self.subTest(image_language):
+                    self.h.install_kit("adk10-19041", "--winpe-language", image_language)
+                    run = self.h.build(settings=settings, project="qfwinpe", arch="x86")
+                    self.assertEqual(run.finished[1], 0, run)
+                    self.assertEqual(self.installed(run),
+                                     [f for n in names for f in (n + ".cab", "%s_%s.cab" % (n, files))], run)
+                    self.assertFalse([t for t in run.build_log if t.startswith("Adding language pack")], run)
+        finally:
+            self.h.install_kit("adk10-19041")
 
 if __name__ == "__main__":
     unittest.main()

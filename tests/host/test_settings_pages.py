@@ -161,7 +161,7 @@ class SettingsPages(HostTestCase):
                 'type 1038 "C:\\Kits\\ADK"', 'text 1073 "Unknown"', 'state 1055 shown', 'click 1055',
                 'text 1073 "Windows 10 ADK (10.0.17763), version 10.0.17763.1"', 'state 1038 focused',
                 # The language packs follow the typed kit folder and keep the combo's text.
-                'tab 3', 'page 140', 'items 1051 de-de en-us fr-fr', 'text 1051 "de-de"', 'tab 1', 'page 138',
+                'tab 3', 'page 140', 'items 1051 de-de en-us fr-fr ja-jp', 'text 1051 "de-de"', 'tab 1', 'page 138',
                 'click 1165', 'state 1110 enabled', 'state 1166 enabled',
                 'text 1129 "<a>View details: Selected WinRE WIM</a>"',
                 'click 1107', 'answer "Confirm" No', 'state 1107 unchecked',
