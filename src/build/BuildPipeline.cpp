@@ -227,10 +227,12 @@ private:
     }
 
     // Before every mount: a mount folder still listed as mounted is
-    // cleaned up.
+    // cleaned up, and hives a killed run left loaded are unloaded even
+    // when its mount is gone.
     void CheckStaleMount() {
         bool found = false;
         int result = Dism().IsMounted(run_.mountFolder, found);
+        if (result != kDismOk || !found) UnloadStaleHives(run_.mountFolder);
         if (result != kDismOk) {
             Warn(Numbers(IDS_PIPE_FMT_WARN_STALE_CHECK, result, true), true);
             return;

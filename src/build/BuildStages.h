@@ -53,6 +53,11 @@ void RunBuildScript(BuildRun& run);
 // Finalize. Unloading also serves the stale-mount cleanup: every hive the
 // program may have loaded from files below mountFolder.
 void UnloadImageHives(BuildRun& run, const std::wstring& mountFolder);
+// Whatever a killed build may have left loaded from files below mountFolder
+// (failures ignored). NB: such a build can leave its hives without its
+// mount, and the next load of the same name fails, so this runs before
+// every mount, not only in the stale-mount cleanup.
+void UnloadStaleHives(const std::wstring& mountFolder);
 // The hives this build holds, released before the discard path too (a no-op
 // once released), so that no stale key keeps the hive files open.
 void ReleaseImageHives(BuildRun& run);

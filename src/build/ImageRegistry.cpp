@@ -230,7 +230,12 @@ void UnloadImageHives(BuildRun& run, const std::wstring& mountFolder) {
         ReleaseImageHives(run);
         return;
     }
-    // The stale-mount cleanup: whatever a crashed build may have left.
+    UnloadStaleHives(mountFolder);
+}
+
+void UnloadStaleHives(const std::wstring& mountFolder) {
+    // A build of this process holds its own names until it releases them.
+    if (Reached().reached) return;
     bool first = true;
     for (const std::wstring& name : StaleHiveNames(mountFolder)) {
         LONG error = 0;

@@ -4,6 +4,8 @@ built image: builddriver.exe builds a boot media tree in a Windows 10 host,
 and the test reads the committed ISO\\sources\\boot.wim back (its hives as
 Wine text hives, its marker files) with wimlib."""
 import os
+import re
+import shutil
 import subprocess
 import sys
 import time
@@ -12,17 +14,37 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from simhost import ARCH, QF  # noqa: E402
 from test_pipeline import API, COMMAND_LINE, PipelineHost  # noqa: E402
+from test_requirements import FIXTURES  # noqa: E402
 import winehive  # noqa: E402
 
 CONFIG = "/Windows/System32/config/"
 MARKERS = "/Windows/System32/QUILLFENBUILDVERS"
-OPTIONS = "[Options]\nScreenDPI=120\nMouseSpeed=7\nMousePrecision=0\nMouseSwap=1\n"
+MOUSE = "MouseSpeed=7\nMousePrecision=0\nMouseSwap=1\n"
+DESKTOP = "Control Panel\\Desktop"
+CMD_CONSOLE = "Console\\%SystemRoot%_System32_cmd.exe"
+VARNUM_CONSOLE = "Console\\X:_Program Files_%s_Varnum Tool Suite Pro_win_%s"
+VARNUM_CONSOLE_KEYS = [VARNUM_CONSOLE % (sub, exe) for sub in ("Quillfen Labs", "Quillfen Imaging Suite")
+                       for exe in ("varnumw64.exe", "varnumw.exe")]
+# What the fixture images hold before a build (simhost/fixtures/wimfixtures.py, user_settings).
+FIXTURE_CONSOLE = {"FaceName": ("sz", "Consolas"), "FontSize": ("dword", 0x100000)}
+FIXTURE_VARNUM_CONSOLE = VARNUM_CONSOLE_KEYS[0]
+METRICS_FONTS = ("CaptionFont", "IconFont", "MenuFont", "MessageFont", "SmCaptionFont", "StatusFont")
 
 
-class Windows10(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.h = PipelineHost(cls.__name__, "10").create()
+def console_font(height):
+    return {"FaceName": ("sz", "Lucida Console"), "FontFamily": ("dword", 54), "FontSize": ("dword", height << 16),
+            "FontWeight": ("dword", 400)}
+
+
+def logfont(height):
+    """The fixture's window-metrics LOGFONTW with its height replaced."""
+    face = "Segoe UI".encode("utf-16-le").ljust(64, b"\0")
+    return height.to_bytes(4, "little", signed=True) + bytes(12) + (400).to_bytes(4, "little") + \
+        bytes([0, 0, 0, 1, 0, 0, 0, 0]) + face
+
+
+class RegistryTestCase(unittest.TestCase):
+    """One host per class; each case reads back what its builds committed."""
 
     @classmethod
     def tearDownClass(cls):
@@ -62,17 +84,26 @@ class Windows10(unittest.TestCase):
             return [line for line in f if line.startswith("[") and
                     ("QFWINPE_" in line.upper() or "{BF1A281B" in line.upper())]
 
+
+class Windows10(RegistryTestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.h = PipelineHost(cls.__name__, "10").create()
+
     def test_boot_media_build_in_both_dism_modes(self):
         # The interface's session keeps SYSTEM and SOFTWARE loaded, so the build loads DEFAULT itself;
-        # with `set session-hives 0` it finds none of the three and loads each.
-        for mode, settings, faults, manual in (
-                ("command line", COMMAND_LINE, None, []),
-                ("API", API, None, ["DEFAULT"]),
-                ("API without session hives", API, "set session-hives 0\n", ["DEFAULT", "SOFTWARE", "SYSTEM"])):
+        # with `set session-hives 0` it finds none of the three and loads each. Each mode with another
+        # screen DPI: unset deletes the DPI values and the console keys, 96 writes the DPI and deletes
+        # the console keys, above 96 a Windows 10 image keeps its console keys.
+        for mode, settings, faults, manual, dpi in (
+                ("command line", COMMAND_LINE, None, [], None),
+                ("API", API, None, ["DEFAULT"], 144),
+                ("API without session hives", API, "set session-hives 0\n", ["DEFAULT", "SOFTWARE", "SYSTEM"], 96)):
             with self.subTest(mode):
                 self.h.reset()
                 os.makedirs(self.h.host.path("ISO", "QFData"), exist_ok=True)
-                run = self.h.build(settings + OPTIONS, faults=faults)
+                options = "[Options]\n" + ("ScreenDPI=%d\n" % dpi if dpi else "") + MOUSE
+                run = self.h.build(settings + options, faults=faults)
                 self.assertEqual(run.finished, ("Done", 0), run)
                 self.assertNotIn("Warning: Error configuring WinRE", run.build_log, run)
                 self.assertEqual([t for t in run.build_log if t.startswith("Info:") and " hive loaded manually" in t],
@@ -91,15 +122,23 @@ class Windows10(unittest.TestCase):
                 clsid = "Classes\\CLSID\\{AE054212-3535-4430-83ED-D501AA6680E6}"
                 self.assertEqual(software.value(clsid + "\\InProcserver32", ""),
                                  ("expand_sz", "%SystemRoot%\\System32\\explorerframe.dll"))
-                self.assertEqual(default.value("Control Panel\\Desktop", "LogPixels"), ("dword", 120))
-                self.assertEqual(default.value("Control Panel\\Desktop", "Win8DpiScaling"), ("dword", 1))
-                self.assertEqual(default.value("Control Panel\\Desktop", "WallpaperStyle"), ("sz", "2"))
+                desktop = default.values(DESKTOP)
+                self.assertEqual(desktop.get("LogPixels"), ("dword", dpi) if dpi else None, desktop)
+                self.assertEqual(desktop.get("Win8DpiScaling"), ("dword", 1) if dpi else None, desktop)
+                self.assertEqual(desktop["WallpaperStyle"], ("sz", "2"))
+                for key in (CMD_CONSOLE, FIXTURE_VARNUM_CONSOLE):
+                    if dpi and dpi > 96:
+                        self.assertEqual(default.values(key), FIXTURE_CONSOLE, key)
+                    else:
+                        self.assertFalse(default.has_key(key), key)
+                for key in VARNUM_CONSOLE_KEYS[1:]:
+                    self.assertFalse(default.has_key(key), key)
                 self.assertEqual(system.value("ControlSet001\\Control\\FileSystem", "LongPathsEnabled"),
                                  ("dword", 1))
                 mouse = default.values("Control Panel\\Mouse")
                 self.assertEqual({k: v[1] for k, v in mouse.items()},
                                  {"MouseSensitivity": "7", "MouseSpeed": "0", "MouseThreshold1": "0",
-                                  "MouseThreshold2": "0", "SwapMouseButtons": "1"})
+                                  "MouseThreshold2": "0", "SwapMouseButtons": "1", "DoubleClickSpeed": "500"})
                 self.assertEqual(software.value("Classes\\.qfi", ""), ("sz", "OstraneFile"))
                 self.assertEqual(system.value("ControlSet001\\Services\\Brindle", "Start"), ("dword", 3))
 
@@ -170,33 +209,44 @@ class Windows10(unittest.TestCase):
         r = self.h.host.run("unload", "QFWINPE_SYSTEM", exe="C:\\simhost\\hivetool.exe")
         self.assertEqual(r.code, 0, r)
 
-    def test_stale_mount_and_hives_of_a_killed_run_are_cleaned_up(self):
+    def test_stale_hives_of_a_killed_run_are_unloaded_with_or_without_its_mount(self):
         self.only_x86()
-        # What a killed build leaves: the image listed as mounted, its hives loaded under the build's names.
-        config = self.h.host.path("mount", "Windows", "System32", "config")
-        os.makedirs(config)
+        # What a killed build leaves: its hives loaded under the build's names, and the image listed as
+        # mounted unless something cleaned the mount table since. Either way the build loads its own.
         winre = os.path.join(self.h.host.drive_c, "Recovery", "WindowsRE", "Winre.wim")
         files = winehive.extract_wim_files(winre, [CONFIG + n for n in ("SYSTEM", "SOFTWARE", "DEFAULT")])
-        for name in ("SYSTEM", "SOFTWARE", "DEFAULT"):
-            with open(os.path.join(config, name), "wb") as f:
-                f.write(files[CONFIG + name])
-            r = self.h.host.run("load", "QFWINPE_" + name, "C:\\QFWinPE\\mount\\Windows\\System32\\config\\" + name,
-                                exe="C:\\simhost\\hivetool.exe")
-            self.assertEqual(r.code, 0, r)
-        with open(self.h.c("simhost", "dism", "mounts.txt"), "w") as f:
-            f.write("C:\\QFWinPE\\mount|C:\\QFWinPE\\build\\winre.wim|1|rw|10.0.19041.1\n")
-        run = self.h.build(COMMAND_LINE)
-        self.assertEqual(run.finished, ("Done", 0), run)
-        log = run.build_log
-        cleanup = log.index("Mount point in use: C:\\QFWinPE\\mount")
-        self.assertEqual(log[cleanup + 1:cleanup + 3], ["Performing cleanup", "Copying WinRE image"], run)
-        self.assertFalse([t for t in log if t.startswith(("Error:", "Warning:"))], run)
-        for name in ("SYSTEM", "SOFTWARE", "DEFAULT"):
-            # Gone: no key of that name (2).
-            r = self.h.host.run("query", "QFWINPE_" + name, "x", exe="C:\\simhost\\hivetool.exe")
-            self.assertEqual(r.code, 2, (name, r))
-        self.assertEqual(self.hive("SYSTEM").value("ControlSet001\\Control\\Session Manager\\Environment",
-                                                   "QFWinPE"), ("sz", "1"))
+        for mounted, folder in ((True, "mount\\Windows\\System32\\config"), (False, "stale")):
+            with self.subTest(mounted=mounted):
+                self.h.reset()
+                os.makedirs(self.h.host.path("ISO", "QFData"), exist_ok=True)
+                config = self.h.host.path(*folder.split("\\"))
+                os.makedirs(config, exist_ok=True)
+                self.addCleanup(shutil.rmtree, config, True)
+                for name in ("SYSTEM", "SOFTWARE", "DEFAULT"):
+                    with open(os.path.join(config, name), "wb") as f:
+                        f.write(files[CONFIG + name])
+                    r = self.h.host.run("load", "QFWINPE_" + name, "C:\\QFWinPE\\%s\\%s" % (folder, name),
+                                        exe="C:\\simhost\\hivetool.exe")
+                    self.assertEqual(r.code, 0, r)
+                if mounted:
+                    with open(self.h.c("simhost", "dism", "mounts.txt"), "w") as f:
+                        f.write("C:\\QFWinPE\\mount|C:\\QFWinPE\\build\\winre.wim|1|rw|10.0.19041.1\n")
+                run = self.h.build(COMMAND_LINE)
+                self.assertEqual(run.finished, ("Done", 0), run)
+                log = run.build_log
+                if mounted:
+                    cleanup = log.index("Mount point in use: C:\\QFWinPE\\mount")
+                    self.assertEqual(log[cleanup + 1:cleanup + 3], ["Performing cleanup", "Copying WinRE image"], run)
+                else:
+                    self.assertFalse([t for t in log if t.startswith(("Mount point in use", "Performing cleanup"))],
+                                     run)
+                self.assertFalse([t for t in log if t.startswith(("Error:", "Warning:"))], run)
+                for name in ("SYSTEM", "SOFTWARE", "DEFAULT"):
+                    # Gone: no key of that name (2).
+                    r = self.h.host.run("query", "QFWINPE_" + name, "x", exe="C:\\simhost\\hivetool.exe")
+                    self.assertEqual(r.code, 2, (name, r))
+                self.assertEqual(self.hive("SYSTEM").value("ControlSet001\\Control\\Session Manager\\Environment",
+                                                           "QFWinPE"), ("sz", "1"))
 
     def test_corvane_2_over_an_earlier_build_uses_the_standard_folders(self):
         self.only_x86()
@@ -223,6 +273,60 @@ class Windows10(unittest.TestCase):
         self.assertIn("/Program Files/Quillfen Labs/Corvane/V2/corvanew64.exe", files)
         self.assertIn("/Program Files/Quillfen Labs/Ostrane/ostrane64.exe", files)
         self.assertEqual(len([m for m in self.markers() if m.startswith("CORVANEW_2.0.90.1")]), 1, self.markers())
+
+
+class Windows81(RegistryTestCase):
+    """Images older than Windows 10 in one Windows 8.1 host: its own 8.1 WinRE and a selected Windows 7
+    SP1 WinRE, both at 144 DPI. The program's architecture changes nothing here, so only the shipped
+    one runs these."""
+
+    @classmethod
+    def setUpClass(cls):
+        if ARCH != "x86":
+            raise unittest.SkipTest("runs with the x86 program")
+        cls.h = PipelineHost(cls.__name__, "8.1").create()
+
+    def test_windows_8_1_and_7_images_at_144_dpi(self):
+        shutil.copy(os.path.join(FIXTURES, "winre7sp1-x64.wim"), self.h.c("winre7.wim"))
+        self.addCleanup(os.remove, self.h.c("winre7.wim"))
+        selected = "[Options]\nWinRESource=1\n[Paths]\nWinRESourceWIM=C:\\winre7.wim\n"
+        for label, settings, marker, source in (
+                ("own 8.1 WinRE", COMMAND_LINE, "WINREx64_6.3.9600.16384", b"] WinRE [AMD64]\r\n"),
+                ("selected 7 SP1 WinRE", API + selected, "WINREx64_6.1.7601.17514",
+                 b"] User Selected WinRE WIM [6.1.7601,AMD64]\r\n")):
+            with self.subTest(label):
+                self.h.reset()
+                os.makedirs(self.h.host.path("ISO", "QFData"), exist_ok=True)
+                run = self.h.build(settings + "[Options]\nScreenDPI=144\n")
+                self.assertEqual(run.finished, ("Done", 0), run)
+                self.assertFalse([t for t in run.build_log if t.startswith("Error:")], run)
+                self.assertIn(marker, self.markers())
+                with open(self.h.host.path("ISO", "QFData", "QFWinRE.txt"), "rb") as f:
+                    self.assertIn(source, f.read())
+
+                # Drivers for Windows before 10, even though the Windows 10 ones are installed.
+                files = self.h.wim_files("ISO", "sources", "boot.wim")
+                coppice = sorted(m.group(1) for m in map(re.compile(r".*/coppice/((?:x64/|x86/)?coppice_w.*)").match,
+                                                          files) if m)
+                self.assertEqual(coppice, ["coppice_w6.cat", "coppice_w6.inf", "x64/coppice_w6.sys"], files)
+                brindle = winehive.extract_wim_files(self.wim(), ["/Windows/System32/drivers/brindle.sys"])
+                self.assertEqual(list(brindle.values()), [b"simulated host file: brindle.x64.sys\r\n"], brindle)
+
+                default, system = self.hive("DEFAULT"), self.hive("SYSTEM")
+                desktop = default.values(DESKTOP)
+                self.assertEqual(desktop["LogPixels"], ("dword", 144))
+                self.assertEqual(desktop["Win8DpiScaling"], ("dword", 1))
+                # Console fonts of height 18 in the cmd key and all four Varnum keys, the fixture's replaced.
+                for key in [CMD_CONSOLE] + VARNUM_CONSOLE_KEYS:
+                    self.assertEqual(default.values(key), console_font(18), key)
+                self.assertIsNone(system.value("ControlSet001\\Control\\FileSystem", "LongPathsEnabled"))
+                metrics = default.values(DESKTOP + "\\WindowMetrics")
+                if marker.startswith("WINREx64_6.1."):
+                    # Heights -18, every other byte and the 92-byte size kept.
+                    self.assertEqual(metrics, dict({f: ("binary", logfont(-18)) for f in METRICS_FONTS},
+                                                   BorderWidth=("sz", "-15")))
+                else:
+                    self.assertEqual(metrics, {})
 
 
 class BadSoftwareHive(unittest.TestCase):
