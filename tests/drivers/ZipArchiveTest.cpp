@@ -8,6 +8,8 @@
 #include <random>
 
 #include "drivers/ZipTestArchive.h"
+#include "support/Fixtures.h"
+#include "support/TestFiles.h"
 
 namespace qf {
 namespace {
@@ -29,6 +31,12 @@ std::string Noise(size_t size) {
     std::mt19937 rng(5);
     std::string out(size, '\0');
     for (char& c : out) c = static_cast<char>(rng());
+    return out;
+}
+
+std::string Ascii(const std::wstring& text) {
+    std::string out;
+    for (wchar_t c : text) out += static_cast<char>(c);
     return out;
 }
 
@@ -69,6 +77,44 @@ TEST(ZipArchive, CorpusComesBackByteForByte) {
         std::string out;
         EXPECT_EQ(0u, Extract(zip, 0, out)) << c.what;
         EXPECT_TRUE(out == c.item.data) << c.what << ": " << out.size() << " of " << c.item.data.size();
+    }
+}
+
+// Archives of the zip tool itself (tests/fixtures/zip/make_zips.sh): stored,
+// deflated at its best level with the incompressible file stored, and
+// written into a pipe, with the sizes and CRCs in data descriptors.
+TEST(ZipArchive, ZipToolArchivesComeBackByteForByte) {
+    const std::vector<std::string> files = {"readme.txt", "data/noise.bin", "data/mixed.bin", "Sub Folder/runs.txt",
+                                            "empty.txt"};
+    for (const char* archive : {"tool-stored.zip", "tool-best.zip", "tool-streamed.zip"}) {
+        ZipMemorySource source(test::ReadBytes(test::FixturePath(std::string("zip/") + archive)));
+        std::vector<ZipEntry> entries;
+        ASSERT_EQ(ZipOpenResult::Ok, ReadZipDirectory(source, entries)) << archive;
+        std::vector<std::string> seen;
+        std::vector<uint16_t> methods;
+        for (const ZipEntry& e : entries) {
+            EXPECT_EQ(0u, ZipEntryRefusal(e)) << archive << " " << Ascii(e.rawName);
+            if (e.directory) continue;
+            const std::string name = Ascii(e.rawName);
+            StringSink sink;
+            EXPECT_EQ(0u, ExtractZipEntry(source, e, sink)) << archive << " " << name;
+            const std::string expected = test::ReadBytes(test::FixturePath("zip/tree/" + name));
+            EXPECT_TRUE(sink.bytes == expected) << archive << " " << name << ": " << sink.bytes.size() << " of "
+                                                << expected.size();
+            seen.push_back(name);
+            methods.push_back(e.method);
+        }
+        EXPECT_EQ(files, seen) << archive;
+        // -0 stores all; -9 stores the noise alone; the pipe deflates even that.
+        const std::string archiveName = archive;
+        const std::vector<uint16_t> expectedMethods =
+            archiveName == "tool-stored.zip" ? std::vector<uint16_t>{0, 0, 0, 0, 0}
+            : archiveName == "tool-best.zip" ? std::vector<uint16_t>{8, 0, 8, 8, 0}
+                                             : std::vector<uint16_t>{8, 8, 8, 8, 0};
+        EXPECT_EQ(expectedMethods, methods) << archive;
+        const bool descriptors = archiveName == "tool-streamed.zip";
+        for (const ZipEntry& e : entries)
+            if (!e.directory && e.size > 0) EXPECT_EQ(descriptors, (e.flags & 0x0008) != 0) << archive;
     }
 }
 
@@ -200,8 +246,8 @@ TEST(ZipArchive, ContainersThatAreNotReadAreRefused) {
     }
     // The end record is found behind the longest comment, and not beyond it.
     std::string longest = BuildZip({{"a.txt", "abc", 0}}, std::string(65535, 'c'));
-    ZipMemorySource far(longest);
-    EXPECT_EQ(ZipOpenResult::Ok, ReadZipDirectory(far, entries));
+    ZipMemorySource behindComment(longest);
+    EXPECT_EQ(ZipOpenResult::Ok, ReadZipDirectory(behindComment, entries));
 }
 
 // Mutated archives: no crash, no accepted name that could leave the folder,

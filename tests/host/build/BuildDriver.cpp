@@ -30,7 +30,8 @@
 // [General] WebSite and Win7PEUSB3SHA256 as the USB 3 page passes them); its
 // licence question (status code 4) is answered through the reply cell by
 // --licence accept|decline|cancel (cancel: the worker's cancel flag), or with
-// "dialog" by dialog 145 opened over a window of the driver's own;
+// "dialog" by dialog 145 opened over a window of the driver's own (its
+// template is linked in; a UI-driver script then plays the user);
 // --cancel-before-answer sets the cancel flag before the answer.
 #include <windows.h>
 #include <shellapi.h>
@@ -54,6 +55,7 @@
 #include "modes/RequirementsCheck.h"
 #include "winre/WinRERestore.h"
 #include "process/GeneralSettings.h"
+#include "process/OptionalFunctions.h"
 #include "process/ProcessState.h"
 #include "ui/LicenceDialog.h"
 #include "ui/PromptNote.h"
@@ -289,6 +291,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, LPWSTR, int) {
     BackgroundWorker& worker = Workers().wizard;
     worker.Bind(window);
     driver.instance = instance;
+    // The dialog's rich edit class, as start-up registers it for the wizard.
+    if (driver.usb3 && driver.licence == L"dialog") LoadRichEdit(SystemLibraryAccess(), Optional());
     Usb3DownloadRequest usb3Request{Process().paths.programFolder, WebSiteAddress(), General().win7PeUsb3Sha256};
     if (driver.usb3) worker.SetParameter(&usb3Request);
     if (!worker.Start(driver.usb3 ? DownloadUsb3Drivers : RequirementsCheckWorker)) return 5;
