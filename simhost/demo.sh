@@ -350,6 +350,56 @@ wimlib-imagex info "$PF/Extract_WinRE/winre_x64_10.0.19041-1.0.wim" 1 | grep -E 
 wimlib-imagex info "$(dirname "$media")/wim/winre10-19041-x64.wim" 1 | grep -E '^(Name|Architecture|Build|Service Pack Build|Total Bytes)' \
   | sed 's/^/    fixture: /'
 
+section "Run 8b: the WinRE search over a fixed drive E: with an 8.1 and an x86 WinRE; the 8.1 one used through Search"
+# Z: (the machine's own file system) becomes a network drive for this run, so
+# that the default search skips it.
+"$QF" host drive "$HOST" E:=fixed Z:=network
+images=$(python3 "$QF_ROOT/simhost/fixtures/wimfixtures.py" "$QF_BUILD_ROOT")
+mkdir -p "$HOST/drives/e/Images/Win81" "$HOST/drives/e/Images/x86"
+cp "$images/winre81-x64.wim" "$HOST/drives/e/Images/Win81/winre.wim"
+cp "$images/winre10-19041-x86.wim" "$HOST/drives/e/Images/x86/winre.wim"
+cp "$QF_BUILD_ROOT/i686/tests-bin/searchprobe.exe" "$HOST/drive_c/simhost/"
+[[ ! -f "$PF/QFWinPE.ini" ]] || mv "$PF/QFWinPE.ini" "$HOST/QFWinPE.ini.kept"
+run --exe 'C:\simhost\searchprobe.exe' -- 'C:\simhost\probe.txt' winresearch >/dev/null
+echo "  the search's rows (path | type | version | architecture | folder), as the probe found them:"
+grep '^row\.' "$HOST/drive_c/simhost/probe.txt" | sed 's/\r$//; s/^row\.[0-9]*=/    /'
+rows=$(sed -n 's/\r$//; s/^rows=//p' "$HOST/drive_c/simhost/probe.txt")
+win81=$(grep -in '^row\.[0-9]*=e:\\images\\win81\\winre\.wim|' "$HOST/drive_c/simhost/probe.txt" | sed 's/^[0-9]*:row\.\([0-9]*\)=.*/\1/')
+script="$HOST/demo-search.txt"
+cat > "$script" <<UI
+window "QFWinPE/RE Builder"
+menu f w
+window "Search for WinRE WIM"
+press 1154
+timeout 120
+rows 1155 $rows
+text 1154 "Search"
+timeout 10
+select 1155 $win81
+press 1
+answer "Warning" Yes
+answer "WIM Copy" OK "WinRE WIM file copied and configured as the source for QFWinRE builds."
+press 2
+gone "Search for WinRE WIM"
+window "QFWinPE/RE Builder"
+press cancel
+exit 0
+UI
+code=0; "$QF" ui --host "$HOST" "$script" || code=$?
+python3 -c 'import json,sys
+for l in open(sys.argv[1],encoding="utf-8"):
+    s=json.loads(l); print("  %-4s %s" % ("ok" if s["ok"] else "FAIL", s["command"]))
+    if "text" in s: print("       message: " + s["text"].replace("\n", " / "))
+    if not s["ok"]: print("       " + s["error"])' "$HOST/drive_c/simhost/uidrive.log"
+echo "  exit code: $code"
+echo "  the settings it wrote (QFWinPE.ini):"
+sed 's/^\xEF\xBB\xBF//; s/\r$//' "$PF/QFWinPE.ini" | grep -E '^(\[|WinRESource|WinRESearch)' | sed 's/^/    /'
+echo "  WinRE_Backup:"; (cd "$PF/WinRE_Backup" && ls -l | tail -n +2 | sed 's/^/    /')
+echo "  WinRE_Source_001.txt:"; sed 's/\r$//; s/^/    /' "$PF/WinRE_Backup/WinRE_Source_001.txt"
+rm -f "$PF/QFWinPE.ini" "$PF"/WinRE_Backup/WinRE_Source_*
+[[ ! -f "$HOST/QFWinPE.ini.kept" ]] || mv "$HOST/QFWinPE.ini.kept" "$PF/QFWinPE.ini"
+"$QF" host drive "$HOST" Z:=fixed
+
 section "Run 9: Boot WIM of the last build's WIM: /noboot, /reset, then /quiet with its restart request"
 mkdir -p "$HOST/drive_c/images"
 cp "$(find "$PF/ISO" -maxdepth 2 -ipath "$PF/ISO/sources/boot.wim" | head -1)" "$HOST/drive_c/images/boot.wim"
