@@ -58,6 +58,15 @@ echo "  the ISO tree (C:\QFWinPE\ISO):"
 boot=$(find "$MPF/ISO" -maxdepth 2 -iname boot.wim | head -1)
 echo "  the build's markers in sources\boot.wim:"
 wimlib-imagex dir "$boot" 1 --path=/Windows/System32/QUILLFENBUILDVERS | sed 's|^/Windows/System32/QUILLFENBUILDVERS/\{0,1\}|    |' | grep -v '^    $'
+echo "  the launcher's key in its SOFTWARE hive (Quillfen Labs\QFLauncher):"
+python3 - "$boot" "$QF_ROOT/tests/host" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[2])
+import winehive
+hive = winehive.read_wim_hive(sys.argv[1], "/Windows/System32/config/SOFTWARE")
+for name, (kind, value) in sorted(hive.values("Quillfen Labs\\QFLauncher").items()):
+    print("    %-11s %-5s %s" % (name, kind, value))
+PY
 echo "  QFData\QFWinRE.txt:"
 tr -d '\r' < "$MPF/ISO/QFData/QFWinRE.txt" | awk '{print "    " $0}'
 echo "  Pressel, as the host recorded its start:"
