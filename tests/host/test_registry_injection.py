@@ -8,6 +8,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 import time
 import unittest
 
@@ -29,6 +30,53 @@ VARNUM_CONSOLE_KEYS = [VARNUM_CONSOLE % (sub, exe) for sub in ("Quillfen Labs", 
 FIXTURE_CONSOLE = {"FaceName": ("sz", "Consolas"), "FontSize": ("dword", 0x100000)}
 FIXTURE_VARNUM_CONSOLE = VARNUM_CONSOLE_KEYS[0]
 METRICS_FONTS = ("CaptionFont", "IconFont", "MenuFont", "MessageFont", "SmCaptionFont", "StatusFont")
+
+
+# Corvane 3.x: the programs go into the bundle folder.
+BUNDLE = "Quillfen Imaging Suite"
+
+
+def registrations(software, system):
+    """{key: (found, expected)} of the maker's programs' registrations with Corvane 3.x."""
+    corvane = "X:\\Program Files\\%s\\corvanew.exe" % BUNDLE
+    ostrane = "X:\\Program Files\\%s\\Ostrane\\ostrane.exe" % BUNDLE
+    brindle = "X:\\Program Files\\%s\\Ostrane\\brindle.exe" % BUNDLE
+    clsid = "Classes\\CLSID\\{AE054212-3535-4430-83ED-D501AA6680E6}"
+    mount = "Classes\\OstraneFile\\shell\\Mount as Drive Letter"
+    unmount = "Classes\\Drive\\shell\\Brindle - Unmount Drive Letter"
+    expected = {
+        clsid: {"": ("sz", "Shell Name Space ListView")},
+        clsid + "\\InProcserver32": {"": ("expand_sz", "%SystemRoot%\\System32\\explorerframe.dll"),
+                                     "ThreadingModel": ("sz", "Apartment")},
+        "Classes\\QFIFile": {"": ("sz", "Quillfen Image File")},
+        "Classes\\QFIFile\\DefaultIcon": {"": ("sz", corvane + ",0")},
+        "Classes\\.qfi": {"": ("sz", "OstraneFile")},
+        "Classes\\OstraneFile": {"": ("sz", "Quillfen Image File")},
+        "Classes\\OstraneFile\\DefaultIcon": {"": ("sz", ostrane + ",0")},
+        "Classes\\OstraneFile\\shell\\open": {"Icon": ("sz", ostrane + ",0")},
+        "Classes\\OstraneFile\\shell\\open\\command": {"": ("sz", '"%s" "%%1"' % ostrane)},
+        mount: {"Icon": ("sz", brindle + ",0")},
+        mount + "\\command": {"": ("sz", '"%s" mount * "%%1"' % brindle)},
+        unmount: {"Icon": ("sz", brindle + ",0")},
+        unmount + "\\command": {"": ("sz", '"%s" unmount %%1' % brindle)},
+    }
+    found = {key: (software.values(key), want) for key, want in expected.items()}
+    found["SYSTEM\\ControlSet001\\Services\\Brindle"] = (
+        system.values("ControlSet001\\Services\\Brindle"),
+        {"Type": ("dword", 1), "Start": ("dword", 3), "ErrorControl": ("dword", 1), "DisplayName": ("sz", "Brindle"),
+         "ImagePath": ("sz", "system32\\drivers\\brindle.sys")})
+    return found
+
+
+def host_tree(folder, prefix=""):
+    """{relative path ("/" separated, after prefix + "/" when given): bytes} of the files below a folder."""
+    tree = {}
+    for base, _, names in os.walk(folder):
+        for name in names:
+            path = os.path.join(base, name)
+            with open(path, "rb") as f:
+                tree[(prefix + "/" if prefix else "") + os.path.relpath(path, folder).replace(os.sep, "/")] = f.read()
+    return tree
 
 
 def console_font(height):
@@ -73,6 +121,13 @@ class RegistryTestCase(unittest.TestCase):
                              stdout=subprocess.PIPE).stdout.decode("utf-8", "replace")
         return sorted(line.strip().rsplit("/", 1)[1] for line in out.splitlines()
                       if line.strip().startswith(MARKERS + "/"))
+
+    def image_tree(self, folder):
+        """{relative path: bytes} of the files below a folder of the committed image."""
+        with tempfile.TemporaryDirectory() as work:
+            subprocess.run(["wimlib-imagex", "extract", self.wim(), "1", folder, "--dest-dir=" + work, "--no-acls"],
+                           check=True, stdout=subprocess.DEVNULL)
+            return host_tree(os.path.join(work, folder.rsplit("/", 1)[1]))
 
     def host_machine_keys(self):
         """Top-level keys of the host's HKLM that a build may leave behind. The server writes its
@@ -141,6 +196,21 @@ class Windows10(RegistryTestCase):
                                   "MouseThreshold2": "0", "SwapMouseButtons": "1", "DoubleClickSpeed": "500"})
                 self.assertEqual(software.value("Classes\\.qfi", ""), ("sz", "OstraneFile"))
                 self.assertEqual(system.value("ControlSet001\\Services\\Brindle", "Start"), ("dword", 3))
+                for key, values in registrations(software, system).items():
+                    self.assertEqual(values[0], values[1], key)
+                self.assertFalse(software.has_key("Classes\\OstraneFile\\shell\\Brindle - Unmount Drive Letter"))
+                # The launcher's folders are the ones the requirements check found.
+                found = {m.group(1): m.group(2) for m in map(re.compile(
+                    r"^(Corvane|Ostrane|Varnum) \S+ (?:found|found \(Professional version\)): (.*)$").match,
+                    run.log) if m}
+                self.assertEqual({n: launcher[k][1] for n, k in (("Corvane", "CVWPath"), ("Ostrane", "OstranePath"),
+                                                                ("Varnum", "VarnumPath"))}, found, run.log)
+                # Varnum's win and scripts trees are copied whole.
+                varnum = os.path.join(self.h.host.drive_c, *launcher["VarnumPath"][1].split("\\")[1:])
+                image = self.image_tree("/Program Files/%s/Varnum Tool Suite Pro" % BUNDLE)
+                self.assertIn("win/varnumw.exe", image)
+                self.assertEqual(image, dict(host_tree(os.path.join(varnum, "win"), "win"),
+                                             **host_tree(os.path.join(varnum, "scripts"), "scripts")))
 
                 markers = self.markers()
                 self.assertIn("WINREx64_10.0.19041.1", markers)
