@@ -456,5 +456,64 @@ code=0; "$QF" run --host "$HOST" -- /bootwim 'C:\images\boot.wim' /quiet || code
 echo "  /quiet: exit code $code; the restart requested (C:\\simhost\\restarts.log):"
 sed 's/^/    /' "$HOST/drive_c/simhost/restarts.log"
 
+section "Windows 7: the USB 3 drivers downloaded in the wizard from the maker's server (a loopback stand-in), accepted, built"
+# The server runs for the whole part; the first walk (on a copy of the host,
+# under Xvfb) takes the licence dialog's picture and declines, the second
+# accepts and builds in the host itself.
+rm -rf "$W7/drive_c/QFWinPE/"{Win7PEUSB3.zip,Drivers_Win7PEUSB3,ISO,CVW_BootWIM}
+"$QF" host start "$W7"
+trap '"$QF" host stop "$HOST"; "$QF" host stop "$MAIN"; "$QF" host stop "$W7"' EXIT
+if python3 - "$W7" "$QF" "$QF_ROOT" "$QF_BUILD_ROOT/artifacts/demo" <<'PY'
+import os, subprocess, sys
+host, qf, root, shots = sys.argv[1:5]
+sys.path.insert(0, os.path.join(root, "tests", "host"))
+from usb3server import Usb3Server
+pf = os.path.join(host, "drive_c", "QFWinPE")
+archive = open(os.path.join(root, "simhost", "usb3", "Win7PEUSB3.zip"), "rb").read()
+walk = ['timeout 120', 'window "QFWinPE/RE Builder"', 'page 132', 'press next', 'page 107', 'press next',
+        'page 144', 'press 1079', 'window "License Agreements"', 'state 1233 checked']
+
+def drive(lines, *extra):
+    script = os.path.join(host, "demo-usb3.txt")
+    with open(script, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    code = subprocess.run([qf, "ui", "--host", host] + list(extra) + [script, "--"]).returncode
+    steps = os.path.join(host, "drive_c", "simhost", "uidrive.log")
+    for line in open(steps, encoding="utf-8"):
+        import json
+        s = json.loads(line)
+        if not s["ok"]:
+            print("    FAIL %s: %s" % (s["command"], s["error"]))
+    return code
+
+with Usb3Server("ok", archive) as server:
+    with open(os.path.join(pf, "QFWinPE.ini"), "w", newline="\r\n") as f:
+        f.write("[General]\nUseDismAPI=0\nWebSite=http://127.0.0.1:%d/\n" % server.port)
+    code = drive(walk + ['shot licence-agreements', 'press cancel', 'gone "License Agreements"',
+                         'window "QFWinPE/RE Builder"', 'page 109', 'press cancel', 'exit 0'], "--shots", shots)
+    print("  the licence dialog's picture: %s (exit code %d)" % (os.path.join(shots, "licence-agreements.png"), code))
+    code = drive(walk + ['click 1232', 'press ok', 'gone "License Agreements"', 'window "QFWinPE/RE Builder"',
+                         'page 109', 'press next', 'page 133', 'press next', 'page 134', 'timeout 300', 'page 135',
+                         'press finish', 'exit 0'])
+    print("  accepted and built: exit code %d" % code)
+    print("  the requests the server saw (the copy's first, then the host's own):")
+    for r in server.requests:
+        print("    GET %s  User-Agent: %s  Accept: %s" % (r["path"], r["agent"], r["accept"]))
+PY
+then :; else echo "  (the walk failed)"; fi
+echo "  the download's log lines:"
+sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^[0-9-]* [0-9:]* - //' "$W7/drive_c/QFWinPE/QFWinPE.log" |
+  grep -E '^(Preparing to download|Download file|Download complete|User |Extraction of USB|USB 3|Error|Warning|Build process)' | sed 's/^/    /' || true
+echo "  the digest: $(sha256sum < "$W7/drive_c/QFWinPE/Win7PEUSB3.zip" 2>/dev/null | cut -c1-64) of the kept Win7PEUSB3.zip,"
+echo "              $(sed -n 's/.*L"\([0-9a-f]\{64\}\)"}.*/\1/p' "$QF_ROOT/src/process/SettingsSchema.cpp") the program's Win7PEUSB3SHA256 default"
+echo "  C:\\QFWinPE\\Drivers_Win7PEUSB3:"
+[[ ! -d "$W7/drive_c/QFWinPE/Drivers_Win7PEUSB3" ]] || (cd "$W7/drive_c/QFWinPE/Drivers_Win7PEUSB3" && find . -type f | sort | while read -r f; do
+  printf '    %-22s %8d bytes\n' "${f#./}" "$(stat -c %s "$f")"; done)
+echo "  the USB 3 drivers DISM added to the image (Windows\\INF\\simhost-drivers.txt of ISO\\sources\\boot.wim):"
+[[ ! -d "$W7/drive_c/QFWinPE/ISO" ]] || wimlib-imagex extract "$(find "$W7/drive_c/QFWinPE/ISO" -maxdepth 2 -ipath "$W7/drive_c/QFWinPE/ISO/sources/boot.wim" | head -1)" 1 \
+  /Windows/INF/simhost-drivers.txt --to-stdout | sed 's/\r$//; s/^/    /' || true
+rm -f "$W7/drive_c/QFWinPE/QFWinPE.ini"
+"$QF" host stop "$W7"
+
 section "QFWinPE.log"
 sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^/  /' "$PF/QFWinPE.log"
