@@ -217,6 +217,17 @@ class Windows10(RegistryTestCase):
                 for prefix in ("QFLAUNCHER_", "CORVANEW_", "OSTRANE_", "BRINDLE_", "COPPICE_", "VARNUM_",
                                "BUILD-ID_", "BUILDER_"):
                     self.assertEqual(len([m for m in markers if m.startswith(prefix)]), 1, (prefix, markers))
+                self.assertEqual(len(markers), 9, markers)
+                # Each program's marker carries the version text its stage logged.
+                adding = dict(m.groups() for m in map(re.compile(r"^Adding (.+) \[(.*)\]$").match, run.build_log) if m)
+                for prefix, program, tail in (("QFLAUNCHER_", "QFLauncher", ""), ("CORVANEW_", "Corvane", ""),
+                                              ("OSTRANE_", "Ostrane", ""), ("BRINDLE_", "Brindle", ""),
+                                              ("COPPICE_", "Coppice", ""),
+                                              ("VARNUM_", "Varnum Tool Suite (Pro)", "_PRO")):
+                    marker = next(m for m in markers if m.startswith(prefix))
+                    self.assertTrue(marker.endswith("[%s]%s" % (adding[program], tail)), (marker, adding))
+                self.assertIn("BUILD-ID_" + launcher["BuildID"][1], markers)
+                self.assertIn("BUILDER_1.32.0.0[1.32]", markers)
                 launcher = winehive.extract_wim_files(self.wim(), ["/Windows/System32/QFLauncher_lang.dll"])
                 self.assertEqual(launcher["/Windows/System32/QFLauncher_lang.dll"],
                                  b"simulated host file: qflauncher64_lang.dll\r\n")
