@@ -281,8 +281,8 @@ private:
         WriteBuildMarker(run_);
 
         // Language pack, input locale, time zone.
-        for (void (*stage)(BuildRun&) : {AddLanguagePack, SetInputLocale, SetTimeZone}) {
-            stage(run_);
+        for (bool (*stage)(BuildRun&) : {AddLanguagePack, SetInputLocale, SetTimeZone}) {
+            if (!stage(run_)) continue;  // a skipped stage has no checkpoint or wait of its own
             if (run_.Checkpoint() || run_.failed) return Flow::Discard;
             Pause(500);
         }

@@ -25,10 +25,11 @@ void SetImageLanguage(BuildRun& run);
 // The version marker folder reset and the build marker, once mounted.
 void WriteBuildMarker(BuildRun& run);
 
-// Servicing before customization.
-void AddLanguagePack(BuildRun& run);
-void SetInputLocale(BuildRun& run);
-void SetTimeZone(BuildRun& run);
+// Servicing before customization; each is false when its option is off and
+// it was skipped.
+bool AddLanguagePack(BuildRun& run);
+bool SetInputLocale(BuildRun& run);
+bool SetTimeZone(BuildRun& run);
 void ExportWifiProfiles(BuildRun& run);
 
 // Optional components, the package file, package installation.

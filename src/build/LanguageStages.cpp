@@ -56,9 +56,9 @@ void SetImageLanguage(BuildRun& run) {
     c.imageLanguage = ChooseImageLanguage(c.languagePack, info.defaultLanguage, c.kitPackagesFolder, FolderExists);
 }
 
-void AddLanguagePack(BuildRun& run) {
+bool AddLanguagePack(BuildRun& run) {
     BuildConfig& c = run.config;
-    if (!run.WinPE() || c.languagePack.empty()) return;
+    if (!run.WinPE() || c.languagePack.empty()) return false;
     run.LogAndShow(FormatText(Text(IDS_LPD_FMT_ADDING_LANGUAGE_PACK).c_str(), c.languagePack.c_str()));
     run.Progress(6, 41);
     const LanguagePackPaths paths = LanguagePackFiles(c.kitKind, c.kitPackagesFolder, c.languagePack);
@@ -69,25 +69,28 @@ void AddLanguagePack(BuildRun& run) {
     else if (c.addFontSupport && fontFound)
         c.packages.Add(paths.fontSupport);  // before every other package
     ItemMarqueeOff(run, 13);
+    return true;
 }
 
-void SetInputLocale(BuildRun& run) {
+bool SetInputLocale(BuildRun& run) {
     const std::wstring& locale = run.config.inputLocale;
-    if (locale.empty()) return;
+    if (locale.empty()) return false;
     run.LogAndShow(FormatText(Text(IDS_LPD_FMT_SETTING_INPUT_LOCALE).c_str(), locale.c_str()));
     run.Progress(13, 41);
     if (run.dism.SetInputLocale(locale) != kDismOk) WarnWithOutput(run, IDS_LPD_WARN_INPUT_LOCALE);
+    return true;
 }
 
-void SetTimeZone(BuildRun& run) {
+bool SetTimeZone(BuildRun& run) {
     const BuildConfig& c = run.config;
-    if (c.timeZoneCode.empty()) return;
+    if (c.timeZoneCode.empty()) return false;
     const std::wstring setting = Text(IDS_LPD_SETTING_TIME_ZONE);
     BuildLog::LogLine(FormatText(Text(IDS_LPD_FMT_TIME_ZONE_LOG).c_str(), setting.c_str(), c.timeZoneCode.c_str(),
                                  c.timeZoneDisplay.c_str()));
     run.Show(setting);
     run.Progress(20, 42);
     if (run.dism.SetTimeZone(c.timeZoneName) != kDismOk) WarnWithOutput(run, IDS_LPD_WARN_TIME_ZONE);
+    return true;
 }
 
 void AddPackages(BuildRun& run) {
