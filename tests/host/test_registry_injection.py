@@ -228,12 +228,24 @@ class Windows10(RegistryTestCase):
                     self.assertTrue(marker.endswith("[%s]%s" % (adding[program], tail)), (marker, adding))
                 self.assertIn("BUILD-ID_" + launcher["BuildID"][1], markers)
                 self.assertIn("BUILDER_1.32.0.0[1.32]", markers)
-                launcher = winehive.extract_wim_files(self.wim(), ["/Windows/System32/QFLauncher_lang.dll"])
-                self.assertEqual(launcher["/Windows/System32/QFLauncher_lang.dll"],
+                lang = winehive.extract_wim_files(self.wim(), ["/Windows/System32/QFLauncher_lang.dll"])
+                self.assertEqual(lang["/Windows/System32/QFLauncher_lang.dll"],
                                  b"simulated host file: qflauncher64_lang.dll\r\n")
                 text = winehive.extract_wim_files(self.wim(), ["/Windows/System32/QFWinRE.txt"])
                 self.assertTrue(text["/Windows/System32/QFWinRE.txt"].startswith(
                     b"Created using QFWinPE/RE Builder version 1.32.\r\nBuild source: "), text)
+                # The host as the requirements check named it (its version text may add the display
+                # version), the image's version (not the host's), the build ID and the programs' texts.
+                host = next(m for m in map(re.compile(r"^Build source: (.*) \[(.*)\] WinRE$").match, run.log) if m)
+                programs = "".join("\n%s %s%s" % (name, adding[stage], tail) for name, stage, tail in (
+                    ("Corvane", "Corvane", ""), ("Ostrane", "Ostrane", ""), ("Brindle", "Brindle", ""),
+                    ("Coppice", "Coppice", ""), ("Varnum", "Varnum Tool Suite (Pro)", " (Professional version)"),
+                    ("QFLauncher", "QFLauncher", "")))
+                expected = [re.escape(t.replace("\n", "\r\n")) for t in (
+                    "Created using QFWinPE/RE Builder version 1.32.\nBuild source: %s [%s" % host.groups(),
+                    ",x64] WinRE [10.0.19041,AMD64]\nBuild ID: %s\n%s" % (launcher["BuildID"][1], programs))]
+                self.assertRegex(text["/Windows/System32/QFWinRE.txt"].decode("utf-8"),
+                                 "^" + "( [^,\\]\r\n]+)?".join(expected) + r"\Z")
                 with open(self.h.host.path("ISO", "QFData", "QFWinRE.txt"), "rb") as f:
                     self.assertEqual(f.read(), text["/Windows/System32/QFWinRE.txt"])
                 self.assertEqual(self.host_machine_keys(), [])
