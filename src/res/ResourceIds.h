@@ -30,6 +30,7 @@
 #define IDC_LIC_TEXT     1231
 #define IDC_LIC_ACCEPT   1232
 #define IDC_LIC_DECLINE  1233
+#define IDC_LIC_INTRO    1234  // the group's text, wrapped (a group box caption is one line)
 // Menu commands.
 #define IDM_ABOUT          104
 #define IDM_EXIT           105

@@ -40,11 +40,17 @@ INT_PTR CALLBACK LicenceProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
                 SETTEXTEX set{ST_DEFAULT, CP_ACP};
                 ::SendMessageW(edit, EM_SETTEXTEX, reinterpret_cast<WPARAM>(&set),
                                reinterpret_cast<LPARAM>(text.c_str()));
+                // The caret is left behind the text; the agreements are read from the top.
+                ::SendMessageW(edit, EM_SETSEL, 0, 0);
+                ::SendMessageW(edit, EM_SCROLLCARET, 0, 0);
             }
             view = new LicenceView(LicenceOpened(loaded));
             ::SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(view));
             Apply(dialog, *view);
-            return TRUE;
+            // The checked choice takes the focus: the rich edit, as the first tab
+            // stop, would get it with its whole text selected and scrolled to the end.
+            ::SetFocus(::GetDlgItem(dialog, IDC_LIC_DECLINE));
+            return FALSE;
         }
         case WM_COMMAND:
             if (view == nullptr) return FALSE;

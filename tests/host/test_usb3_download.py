@@ -286,7 +286,9 @@ class Usb3DownloadTest(HostTestCase):
             with self.subTest(variant=name):
                 self.setUp()
                 data = variant(name)
-                script = ['timeout 60', 'window "%s"' % LICENCE, 'state %d checked' % DECLINE, 'buttons ok=off']
+                # The checked choice has the focus, not the text (it would show selected, scrolled to its end).
+                script = ['timeout 60', 'window "%s"' % LICENCE, 'state %d checked focused' % DECLINE,
+                          'state %d unfocused' % TEXT, 'buttons ok=off']
                 if loaded:
                     # Read in text mode (CR LF as LF), at most 64,000 bytes.
                     text = eula_of(data).replace(b"\r\n", b"\n")[:64000].decode("cp1252")
@@ -311,7 +313,7 @@ class Usb3DownloadTest(HostTestCase):
             self.settings(server, None, "UseDismAPI=0")
             r = self.wizard(TO_USB3 + [
                 'press 1079', 'window "%s"' % LICENCE, 'text %d %s' % (TEXT, quoted(self.shown(eula))),
-                'state %d checked' % DECLINE, 'state %d enabled unchecked' % ACCEPT, 'buttons ok=off',
+                'state %d checked focused' % DECLINE, 'state %d enabled unchecked' % ACCEPT, 'buttons ok=off',
                 'click %d' % ACCEPT, 'state %d checked' % ACCEPT, 'buttons ok=on', 'press ok',
                 'gone "%s"' % LICENCE, 'window "%s"' % TITLE, 'page 109', 'press next', 'page 133',
                 'press next', 'page 134', 'timeout 300', 'page 135', 'text 1030 "Build finished successfully."',

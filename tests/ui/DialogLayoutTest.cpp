@@ -74,6 +74,7 @@ protected:
         double sx = 1.0, sy = 1.0;
         ComputeScaleFactors(sx, sy);
         CreateCaptionFonts(true, sx);
+        ::LoadLibraryW(L"riched20.dll");  // the licence dialog's text control
     }
     static void TearDownTestSuite() { ReleaseFontsAndHook(); }
 
@@ -130,7 +131,7 @@ constexpr int kDialogs[] = {IDD_PAGE_WELCOME,  IDD_PAGE_PROJECT, IDD_PAGE_REQUIR
                             IDD_PAGE_COMPLETE, IDD_ABOUT,        IDD_RUN_AND_WAIT,
                             IDD_SET_GENERAL,   IDD_SET_PROGRAM_PATHS, IDD_SET_BUILD_OPTIONS, IDD_SET_LANGUAGE,
                             IDD_SET_SCRIPTS,   IDD_SET_QFLAUNCHER, IDD_SET_CVW_WINRE, IDD_EXTRACT_WINRE,
-                            IDD_WINRE_SEARCH};
+                            IDD_WINRE_SEARCH,  IDD_LICENCE};
 
 struct Walk {
     HWND dialog;
