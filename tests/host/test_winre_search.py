@@ -1,8 +1,9 @@
 """The WinRE search in a simulated host: roots, depth rules and details over
 real drives (a fixed E:, network drives N: and Z:), the copy of a found WIM
 with its details file, cancels and failures, and the suitability check in
-both forms. One host; a small probe (tests/winre/SearchProbe.cpp) runs the
-workers as the dialog does."""
+both forms, the dialog with its row menu. One Windows 10 host; a small probe
+(tests/winre/SearchProbe.cpp) runs the workers as the dialog does. A Windows 11
+host for the older-build note."""
 import json
 import os
 import shutil
