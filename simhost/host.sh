@@ -165,24 +165,30 @@ qf_host_new() {
   qf_identity_reg "$windows" > "$reg"
   qf_virtdisk_reg >> "$reg"
   qf_desktop_reg "${5:-96}" > "$c/simhost/desktop.reg"
-  (
-    qf_wine_env "$dir"
-    # The 64-bit loader runs the 64-bit reg.exe; plain `wine` would start a
-    # 32-bit one whose writes land in the 32-bit view only.
-    /usr/lib/wine/wine64 reg import 'C:\simhost\identity.reg' /reg:64 >/dev/null 2>&1
-    /usr/lib/wine/wine64 reg import 'C:\simhost\identity.reg' /reg:32 >/dev/null 2>&1
-    /usr/lib/wine/wine64 reg import 'C:\simhost\desktop.reg' /reg:64 >/dev/null 2>&1
-    /usr/lib/wine/wine64 reg import 'C:\simhost\desktop.reg' /reg:32 >/dev/null 2>&1
-    wineserver -w
-  )
-  # Make sure the identity really is in place, in both views.
-  local build
+  # Make sure the identity really is in place, in both views. A busy machine
+  # has seen an import end without it once; one more try, and if that fails
+  # too, reg's own output says why.
+  local build views try log="$c/simhost/identity-import.log"
   build=$(qf_identity_values "$windows" | sed -n 's/^"CurrentBuildNumber"="\(.*\)"/\1/p')
-  local views
-  views=$(grep -A8 -E '^\[Software\\\\(Wow6432Node\\\\)?Microsoft\\\\Windows NT\\\\CurrentVersion\]' "$dir/system.reg" |
-          grep -c "^\"CurrentBuildNumber\"=\"$build\"")
-  [[ "$views" == 2 ]] || {
-    echo "qf: the Windows identity could not be written into $dir" >&2; return 1; }
+  for try in 1 2; do
+    (
+      qf_wine_env "$dir"
+      # The 64-bit loader runs the 64-bit reg.exe; plain `wine` would start a
+      # 32-bit one whose writes land in the 32-bit view only.
+      for file in identity desktop; do
+        for view in 64 32; do
+          /usr/lib/wine/wine64 reg import "C:\\simhost\\$file.reg" /reg:$view
+        done
+      done
+      wineserver -w
+    ) > "$log" 2>&1
+    views=$(grep -A8 -E '^\[Software\\\\(Wow6432Node\\\\)?Microsoft\\\\Windows NT\\\\CurrentVersion\]' "$dir/system.reg" |
+            grep -c "^\"CurrentBuildNumber\"=\"$build\"" || true)
+    [[ "$views" != 2 ]] || return 0
+  done
+  echo "qf: the Windows identity could not be written into $dir; reg said:" >&2
+  sed 's/^/  /' "$log" >&2
+  return 1
 }
 
 # Notepad (64-bit in System32, 32-bit in SysWOW64) and the web browser that
