@@ -13,7 +13,8 @@ qf_wine_env() {
   # for notepad.exe, which a 64-bit caller would otherwise get as the builtin.
   # icacls.exe=n: the host's recording icacls instead of Wine's builtin, which does nothing.
   # virtdisk=n: the host's virtual disk library; Wine's own aborts in AttachVirtualDisk.
-  export WINEDLLOVERRIDES="mscoree,mshtml=;dism.exe=n;notepad.exe=n;icacls.exe=n;virtdisk=n"
+  # winemenubuilder.exe=d: no desktop menu entries for what a host installs.
+  export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;dism.exe=n;notepad.exe=n;icacls.exe=n;virtdisk=n"
   export WINEARCH=win64
   unset DISPLAY
 }

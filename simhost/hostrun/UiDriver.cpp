@@ -19,6 +19,7 @@ namespace {
 
 constexpr DWORD kWaitMs = 10000;
 constexpr DWORD kPollMs = 25;
+constexpr DWORD kSlowPollMs = 100;
 constexpr int kSheetBack = 0x3023, kSheetNext = 0x3024, kSheetFinish = 0x3025;
 
 std::string Json(const std::wstring& text) {
@@ -242,8 +243,11 @@ private:
         DWORD started = ::GetTickCount();
         for (;;) {
             if (done()) return true;
-            if (::GetTickCount() - started > ms) return false;
-            ::Sleep(kPollMs);
+            const DWORD waited = ::GetTickCount() - started;
+            if (waited > ms) return false;
+            // Quick at first; a long wait (a build running) asks less often,
+            // since every look is a message to the program's window.
+            ::Sleep(waited < 1000 ? kPollMs : kSlowPollMs);
         }
     }
 

@@ -34,6 +34,7 @@
 
 #include <cstdio>
 #include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -454,10 +455,22 @@ int wmain(int argc, wchar_t** argv) {
         return ended ? static_cast<int>(code) : 0;
     }
 
-    DWORD started = ::GetTickCount();
-    while (::WaitForSingleObject(pi.hProcess, 40) == WAIT_TIMEOUT) {
+    // Every look at the windows is a round of messages to the host's
+    // processes: quick while something happens, slower once a long build has
+    // shown nothing new for a while.
+    DWORD started = ::GetTickCount(), lastChange = started, interval = 40;
+    auto progress = [&watch] {
+        return std::make_tuple(watch.handled.size(), watch.presses.size(), watch.dialogPresses.size(), watch.pressedOn);
+    };
+    auto seen = progress();
+    while (::WaitForSingleObject(pi.hProcess, interval) == WAIT_TIMEOUT) {
         ::EnumWindows(OnWindow, reinterpret_cast<LPARAM>(&watch));
         PressNext(watch);
+        if (progress() != seen) {
+            seen = progress();
+            lastChange = ::GetTickCount();
+        }
+        interval = ::GetTickCount() - lastChange < 2000 ? 40 : 200;
         if (watch.missingButton) {
             std::fwprintf(stderr, L"hostrun: a box lacks the button an answer rule names\n");
             ::TerminateJobObject(watch.job, 123);
