@@ -246,7 +246,9 @@ TEST_F(HiveTest, CustomizationCases) {
         const std::wstring cmd = name_ + L"\\Console\\%SystemRoot%_System32_cmd.exe";
         EXPECT_EQ(KeyExists(cmd), c.consoleKeys);
         EXPECT_EQ(KeyExists(name_ + L"\\" + varnumKeys[0]), c.consoleKeys);
-        if (c.consoleKeys && c.consoleFontSize == -1) EXPECT_EQ(ReadDword(cmd, L"FontSize"), 0x100000);
+        if (c.consoleKeys && c.consoleFontSize == -1) {
+            EXPECT_EQ(ReadDword(cmd, L"FontSize"), 0x100000);
+        }
         if (c.consoleFontSize != -1) {
             for (const std::wstring& key : {cmd, name_ + L"\\" + varnumKeys[3]}) {
                 EXPECT_EQ(ReadDword(key, L"FontSize"), c.consoleFontSize);
