@@ -134,10 +134,17 @@ Seen RunWindow(const std::wstring& caption, bool offer, int answer, bool& rebuil
         seen.linkVisible = ::IsWindowVisible(::GetDlgItem(w, IDC_BWP_LINK));
         seen.barVisible = ::IsWindowVisible(::GetDlgItem(w, IDC_PROGRESS));
         seen.defaultId = LOWORD(::SendMessageW(w, DM_GETDEFID, 0, 0));
+        // The focus lands once the window's activation is through, which a
+        // busy machine can delay past the short wait above.
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
-        if (::GetGUIThreadInfo(::GetWindowThreadProcessId(w, nullptr), &info))
-            seen.cancelHasFocus = info.hwndFocus == ::GetDlgItem(w, IDCANCEL);
+        for (int waited = 0; waited < 5000; waited += 10) {
+            if (::GetGUIThreadInfo(::GetWindowThreadProcessId(w, nullptr), &info) && info.hwndActive == w &&
+                info.hwndFocus != nullptr)
+                break;
+            ::Sleep(10);
+        }
+        seen.cancelHasFocus = info.hwndFocus == ::GetDlgItem(w, IDCANCEL);
         ::PostMessageW(w, WM_COMMAND, MAKEWPARAM(answer, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(w, answer)));
         if (second == 0) return;
         ::Sleep(100);
