@@ -339,6 +339,10 @@ class WinREExtractionTest(HostTestCase):
         gone = os.path.join(self.host.drive_c, "media", "gone.wim")
         shutil.copy(os.path.join(self.media, "install-10.wim"), gone)
         log = os.path.join(self.simhost, "uidrive.log")
+        # The last case's log holds an "items" line too; the watcher must not
+        # read it before the launcher starts over (a busy machine saw that).
+        if os.path.exists(log):
+            os.remove(log)
         done = threading.Event()
 
         def remove_when_listed():
