@@ -114,7 +114,9 @@ TEST(ZipArchive, ZipToolArchivesComeBackByteForByte) {
         EXPECT_EQ(expectedMethods, methods) << archive;
         const bool descriptors = archiveName == "tool-streamed.zip";
         for (const ZipEntry& e : entries)
-            if (!e.directory && e.size > 0) EXPECT_EQ(descriptors, (e.flags & 0x0008) != 0) << archive;
+            if (!e.directory && e.size > 0) {
+                EXPECT_EQ(descriptors, (e.flags & 0x0008) != 0) << archive;
+            }
     }
 }
 
