@@ -501,8 +501,9 @@ with Usb3Server("ok", archive) as server:
         print("    GET %s  User-Agent: %s  Accept: %s" % (r["path"], r["agent"], r["accept"]))
 PY
 then :; else echo "  (the walk failed)"; fi
-echo "  the download's log lines:"
+echo "  the download's log lines (the last run):"
 sed 's/^\xEF\xBB\xBF//; s/\r$//; s/^[0-9-]* [0-9:]* - //' "$W7/drive_c/QFWinPE/QFWinPE.log" |
+  awk '/^QFWinPE\/RE Builder v/ { n = 0 } { line[n++] = $0 } END { for (i = 0; i < n; i++) print line[i] }' |
   grep -E '^(Preparing to download|Download file|Download complete|User |Extraction of USB|USB 3|Error|Warning|Build process)' | sed 's/^/    /' || true
 echo "  the digest: $(sha256sum < "$W7/drive_c/QFWinPE/Win7PEUSB3.zip" 2>/dev/null | cut -c1-64) of the kept Win7PEUSB3.zip,"
 echo "              $(sed -n 's/.*L"\([0-9a-f]\{64\}\)"}.*/\1/p' "$QF_ROOT/src/process/SettingsSchema.cpp") the program's Win7PEUSB3SHA256 default"
