@@ -11,16 +11,12 @@
 
 #include "core/FileTree.h"
 
+#include "BenchClock.h"
+
 using namespace qf;
+using qfbench::Now;
 
 namespace {
-
-double Now() {
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
 
 // Runs cmd.exe /c command with output to NUL; returns its time in ms.
 double RunCmd(const std::wstring& command) {

@@ -14,16 +14,12 @@
 #include "drivers/Usb3Digest.h"
 #include "drivers/ZipItems.h"
 
+#include "BenchClock.h"
+
 using namespace qf;
+using qfbench::Now;
 
 namespace {
-
-double Now() {
-    LARGE_INTEGER frequency, counter;
-    ::QueryPerformanceFrequency(&frequency);
-    ::QueryPerformanceCounter(&counter);
-    return counter.QuadPart * 1000.0 / frequency.QuadPart;
-}
 
 void CountTree(const std::wstring& folder, size_t& files, uint64_t& bytes) {
     WIN32_FIND_DATAW data;
