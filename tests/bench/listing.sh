@@ -3,19 +3,12 @@
 # against `grep -c` over the same text, in the same run; prints the ratio.
 #   tests/bench/listing.sh [LINES]     (QF_BUILD_DIR selects the build)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${QF_BUILD_DIR:-$root/build}"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_env.sh"
+bench_setup x86_64 listingbench.exe
 lines="${1:-100000}"
-bench="$build/x86_64/tests-bin/listingbench.exe"
-[[ -f "$bench" ]] || { echo "listing.sh: $bench is missing; run ./qf build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$root/tests/bench/make_listing.py" "$work/listing.txt" "$lines"
-# The unit tests' prefix when there is one, else a prefix kept for the bench.
-prefix="$build/x86_64/testprefix"
-[[ -d "$prefix" ]] || prefix="$build/bench-prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-unset DISPLAY
 
 scan=$(wine "$bench" "Z:$(echo "$work/listing.txt" | tr / '\\')" 5 | tr -d '\r')
 wineserver -w

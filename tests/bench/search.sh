@@ -4,11 +4,9 @@
 # same tree, alternated in one run; prints both medians and the ratio.
 #   tests/bench/search.sh [FILES]     (QF_BUILD_DIR selects the build)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${QF_BUILD_DIR:-$root/build}"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_env.sh"
+bench_setup x86_64 searchbench.exe
 files="${1:-100000}"
-bench="$build/x86_64/tests-bin/searchbench.exe"
-[[ -f "$bench" ]] || { echo "search.sh: $bench is missing; run ./qf build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 - "$work/tree" "$files" <<'PY'
@@ -35,10 +33,6 @@ def fill(folder, level):
             fill(os.path.join(folder, "d%d" % b), level + 1)
 fill(top, 0)
 PY
-prefix="$build/x86_64/testprefix"
-[[ -d "$prefix" ]] || prefix="$build/bench-prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-unset DISPLAY
 out=$(wine "$bench" "Z:$(echo "$work/tree" | tr / '\\')" 5 | tr -d '\r')
 wineserver -w
 echo "tree: $(find "$work/tree" -type f | wc -l) files, $(find "$work/tree" -type d | wc -l) folders"

@@ -5,19 +5,12 @@
 # compared (files, bytes, digest) before any time is printed.
 #   tests/bench/zip.sh [SIZE_MB]     (QF_BUILD_DIR selects the build)
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-build="${QF_BUILD_DIR:-$root/build}"
+source "$(dirname "${BASH_SOURCE[0]}")/bench_env.sh"
+bench_setup x86_64 zipbench.exe
 size="${1:-30}"
-bench="$build/x86_64/tests-bin/zipbench.exe"
-[[ -f "$bench" ]] || { echo "zip.sh: $bench is missing; run ./qf build first" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 python3 "$root/tests/bench/make_zip.py" "$work/mixed.zip" "$size"
-# The unit tests' prefix when there is one, else a prefix kept for the bench.
-prefix="$build/x86_64/testprefix"
-[[ -d "$prefix" ]] || prefix="$build/bench-prefix"
-export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-unset DISPLAY
 
 # Both extractions write below the same Linux folder.
 winpath() { echo "Z:$1" | tr / '\\'; }
