@@ -182,10 +182,11 @@ qf_host_new() {
         done
       done
       wineserver -w
-    ) > "$log" 2>&1
+    ) > "$log" 2>&1 || true   # judged by what reached the registry, below; set -e would end here silently
     views=$(grep -A8 -E '^\[Software\\\\(Wow6432Node\\\\)?Microsoft\\\\Windows NT\\\\CurrentVersion\]' "$dir/system.reg" |
             grep -c "^\"CurrentBuildNumber\"=\"$build\"" || true)
     [[ "$views" != 2 ]] || return 0
+    qf_host_stop "$dir"   # the next try starts with a fresh server
   done
   echo "qf: the Windows identity could not be written into $dir; reg said:" >&2
   sed 's/^/  /' "$log" >&2
