@@ -20,8 +20,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 // CommandLineToArgvW's first argument names the program; the module's own
 // file name says the same without depending on how the program was started.
 std::wstring ProgramFile() {

@@ -60,8 +60,6 @@ constexpr std::array<LauncherKey, 6> kMenuItemKeys{{
 // A menu count far beyond any real menu would keep start-up busy.
 constexpr int kMaxMenuItems = 999;
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 std::wstring InFolder(const std::wstring& folder, const wchar_t* name) {
     return FormatText(L"%s\\%s", folder.c_str(), name);
 }

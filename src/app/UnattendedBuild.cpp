@@ -22,8 +22,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 UnattendedRequest ReadRequest(UnattendedEntry entry) {
     UnattendedRequest request;
     if (entry != UnattendedEntry::CommandLine) return request;

@@ -35,8 +35,6 @@ BootWimRequest& BootWim() {
 
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 const std::string kZeroReference(4, '\0');
 
 // Opens a device for queries only (no access rights), as the volume and

@@ -10,10 +10,6 @@
 namespace qf {
 namespace {
 
-void CopyOver(const std::wstring& source, const std::wstring& target) {
-    ::CopyFileW(source.c_str(), target.c_str(), FALSE);
-}
-
 void MakeFolder(const std::wstring& path) { ::CreateDirectoryW(path.c_str(), nullptr); }
 
 // One booting file as it sits below either Windows folder.

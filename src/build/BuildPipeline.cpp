@@ -25,8 +25,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 // How a step leaves the run.
 enum class Flow {
     Next,

@@ -72,6 +72,8 @@ struct BuildRun {
     std::wstring ImageName() const;
     // "QFWinPE" or "QFWinRE".
     std::wstring ProjectName() const;
+    // Windows\System32 of the mounted image.
+    std::wstring MountedSystem32() const { return mountFolder + L"\\Windows\\System32"; }
 
     // Reads the cancel flag; once seen, the run stays canceled.
     bool Checkpoint();

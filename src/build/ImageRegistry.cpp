@@ -15,8 +15,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 const std::wstring& HiveName(const HiveNames& hives, HiveId id) {
     switch (id) {
     case HiveId::System: return hives.system;

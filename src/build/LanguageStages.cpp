@@ -24,8 +24,6 @@ constexpr int32_t kMarqueeOverall = -5;
 constexpr int32_t kMarqueeOnCode = 1000;
 constexpr int32_t kMarqueeOffCode = 1001;
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 void WarnWithOutput(BuildRun& run, UINT warning) {
     BuildLog::LogText(warning);
     run.LogDismOutput();

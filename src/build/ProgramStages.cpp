@@ -20,12 +20,10 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 void (*g_stagePause)(DWORD) = [](DWORD ms) { ::Sleep(ms); };
 
 // Copies over an existing target, read-only or hidden ones included.
-void CopyOver(const std::wstring& source, const std::wstring& target) {
+void CopyOverAnyAttributes(const std::wstring& source, const std::wstring& target) {
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)))
@@ -39,7 +37,6 @@ void DeleteThenCopy(const std::wstring& source, const std::wstring& target) {
     ::CopyFileW(source.c_str(), target.c_str(), FALSE);
 }
 
-std::wstring System32(const BuildRun& run) { return run.mountFolder + L"\\Windows\\System32"; }
 std::wstring ProgramFiles(const BuildRun& run) { return run.mountFolder + L"\\Program Files"; }
 
 HiveNames ConfigHives(const BuildConfig& config) {
@@ -86,7 +83,7 @@ const InstallSubpath& Current(const BuildRun& run, SubpathProgram program) {
 }
 
 void WriteCommandFile(const BuildRun& run, const wchar_t* file, const std::wstring& startLine) {
-    const std::wstring path = System32(run) + L"\\" + file;
+    const std::wstring path = run.MountedSystem32() + L"\\" + file;
     if (WriteBuildText(path, L"@echo off\n")) WriteBuildText(path, startLine, true);
 }
 
@@ -95,7 +92,7 @@ std::wstring StartLine(const wchar_t* title, const std::wstring& relative) {
 }
 
 bool Included(const BuildRun& run, const wchar_t* commandFile) {
-    return ProgramIncluded(run.config.buildType, FileExists(System32(run) + L"\\" + commandFile), run.spaceOk);
+    return ProgramIncluded(run.config.buildType, FileExists(run.MountedSystem32() + L"\\" + commandFile), run.spaceOk);
 }
 
 }  // namespace
@@ -114,9 +111,9 @@ void AddQFLauncher(BuildRun& run) {
     const std::wstring& sfx = run.imageSuffix;
     const std::wstring source = config.programFolder + L"\\qflauncher" + sfx + L".exe";
     Announce(run, source, run.qfLauncherVersion, IDS_INJ_ADDING_QFLAUNCHER, 40, 44);
-    const std::wstring system32 = System32(run);
-    CopyOver(source, system32 + L"\\QFLauncher.exe");
-    CopyOver(config.configFolder + L"\\qflauncher.ini", system32 + L"\\QFLauncher.ini");
+    const std::wstring system32 = run.MountedSystem32();
+    CopyOverAnyAttributes(source, system32 + L"\\QFLauncher.exe");
+    CopyOverAnyAttributes(config.configFolder + L"\\qflauncher.ini", system32 + L"\\QFLauncher.ini");
     DeleteThenCopy(config.programFolder + L"\\qflauncher" + sfx + L"_lang.dll", system32 + L"\\QFLauncher_lang.dll");
     AdjustQFLauncherFiles(run);
     WriteMarker(run, ProgramMarkerName(L"QFLAUNCHER", run.qfLauncherVersion));
@@ -135,21 +132,21 @@ void AddCorvane(BuildRun& run) {
     subpath.CreateBelow(ProgramFiles(run));
     const std::wstring dest = ProgramFiles(run) + L"\\" + sub;
 
-    CopyOver(src + L"\\corvanew" + sfx + L".exe", dest + L"\\corvanew.exe");
-    if (run.image64) CopyOver(src + L"\\corvanew64.exe", dest + L"\\corvanew64.exe");
+    CopyOverAnyAttributes(src + L"\\corvanew" + sfx + L".exe", dest + L"\\corvanew.exe");
+    if (run.image64) CopyOverAnyAttributes(src + L"\\corvanew64.exe", dest + L"\\corvanew64.exe");
 
     const int type = config.buildType;
     const std::wstring settings = src + L"\\cvw.ini";
     if (type >= 1 && type <= 4) {
         ::DeleteFileW((dest + L"\\cvw_CVWWinRE.ini").c_str());
-        CopyOver(settings, dest + L"\\cvw.ini");
+        CopyOverAnyAttributes(settings, dest + L"\\cvw.ini");
     } else {
-        CopyOver(settings, dest + L"\\cvw_CVWWinRE.ini");
-        if (!FileExists(dest + L"\\cvw.ini")) CopyOver(settings, dest + L"\\cvw.ini");
+        CopyOverAnyAttributes(settings, dest + L"\\cvw_CVWWinRE.ini");
+        if (!FileExists(dest + L"\\cvw.ini")) CopyOverAnyAttributes(settings, dest + L"\\cvw.ini");
     }
     if (type >= 0 && type <= 3) {
         for (const std::wstring& own : {config.programFolder + L"\\cvw.ini", config.configFolder + L"\\cvw.ini"})
-            if (FileExists(own)) CopyOver(own, dest + L"\\cvw.ini");
+            if (FileExists(own)) CopyOverAnyAttributes(own, dest + L"\\cvw.ini");
     }
 
     const std::wstring language = src + L"\\cvwlang" + sfx + L".dll";
@@ -163,18 +160,18 @@ void AddCorvane(BuildRun& run) {
     const bool cvwWinRE = type == kBuildCvwWinRE;
 
     if (!(cvwWinRE && !FileExists(dest + L"\\slabinfo.exe") && lowSpace))
-        CopyOver(src + L"\\slabinfo" + sfx + L".exe", dest + L"\\slabinfo.exe");
-    CopyOver(src + L"\\qfoflhelper" + sfx + L".sys", dest + L"\\qfoflhelper" + sfx + L".sys");
+        CopyOverAnyAttributes(src + L"\\slabinfo" + sfx + L".exe", dest + L"\\slabinfo.exe");
+    CopyOverAnyAttributes(src + L"\\qfoflhelper" + sfx + L".sys", dest + L"\\qfoflhelper" + sfx + L".sys");
     if (!(cvwWinRE && !FileExists(dest + L"\\discboot.f35") && lowSpace)) {
-        CopyOver(src + L"\\discboot.f35", dest + L"\\discboot.f35");
-        CopyOver(src + L"\\discboot.cvd", dest + L"\\discboot.cvd");
+        CopyOverAnyAttributes(src + L"\\discboot.f35", dest + L"\\discboot.f35");
+        CopyOverAnyAttributes(src + L"\\discboot.cvd", dest + L"\\discboot.cvd");
     }
     if (FileExists(src + L"\\discboot.cvl")) {
         if (SkipCvlDiscboot(type, FileExists(dest + L"\\discboot.cvl"), freeMiB, FolderSize(src + L"\\discboot"),
                             run.cvw.minFreeSpace, CvwBuildOptions{}.minFreeSpace, languageInImage)) {
             BuildLog::LogLine(Text(IDS_INJ_SKIPPING_CVL), 1, true);
         } else {
-            CopyOver(src + L"\\discboot.cvl", dest + L"\\discboot.cvl");
+            CopyOverAnyAttributes(src + L"\\discboot.cvl", dest + L"\\discboot.cvl");
             CopyTree(src + L"\\discboot", dest + L"\\discboot");
         }
     }
@@ -198,10 +195,10 @@ void AddOstrane(BuildRun& run) {
         const std::wstring sub = subpath.Join();
         subpath.CreateBelow(ProgramFiles(run));
         const std::wstring dest = ProgramFiles(run) + L"\\" + sub;
-        CopyOver(program, dest + L"\\ostrane.exe");
+        CopyOverAnyAttributes(program, dest + L"\\ostrane.exe");
         DeleteThenCopy(src + L"\\ostrane" + sfx + L"_lang.dll", dest + L"\\ostrane_lang.dll");
         if (run.image64) {
-            CopyOver(src + L"\\ostrane64.exe", dest + L"\\ostrane64.exe");
+            CopyOverAnyAttributes(src + L"\\ostrane64.exe", dest + L"\\ostrane64.exe");
             DeleteThenCopy(src + L"\\ostrane64_lang.dll", dest + L"\\ostrane64_lang.dll");
         }
         ApplyRegSteps(OstraneRegistrationSteps(sub), ConfigHives(config));
@@ -226,12 +223,13 @@ void AddBrindle(BuildRun& run) {
 
         const std::wstring w10 = src + L"\\" + BrindleDriverFile(run.image64, true);
         const bool useW10 = run.imageVersion.major >= 10 && FileExists(w10);
-        CopyOver(src + L"\\" + BrindleDriverFile(run.image64, useW10), System32(run) + L"\\Drivers\\brindle.sys");
+        CopyOverAnyAttributes(src + L"\\" + BrindleDriverFile(run.image64, useW10),
+                              run.MountedSystem32() + L"\\Drivers\\brindle.sys");
 
-        CopyOver(program, dest + L"\\brindle.exe");
+        CopyOverAnyAttributes(program, dest + L"\\brindle.exe");
         DeleteThenCopy(src + L"\\brindle" + sfx + L"_lang.dll", dest + L"\\brindle_lang.dll");
         if (run.image64) {
-            CopyOver(src + L"\\brindle64.exe", dest + L"\\brindle64.exe");
+            CopyOverAnyAttributes(src + L"\\brindle64.exe", dest + L"\\brindle64.exe");
             DeleteThenCopy(src + L"\\brindle64_lang.dll", dest + L"\\brindle64_lang.dll");
         }
         ApplyRegSteps(BrindleRegistrationSteps(sub), ConfigHives(config));
@@ -256,16 +254,16 @@ void AddCoppice(BuildRun& run) {
         const std::wstring dest = ProgramFiles(run) + L"\\" + sub + L"\\coppice";
         ::CreateDirectoryW(dest.c_str(), nullptr);
 
-        CopyOver(program, dest + L"\\coppice.exe");
+        CopyOverAnyAttributes(program, dest + L"\\coppice.exe");
         DeleteThenCopy(src + L"\\coppice" + sfx + L"_lang.dll", dest + L"\\coppice_lang.dll");
-        CopyOver(setup, dest + L"\\setup.exe");
+        CopyOverAnyAttributes(setup, dest + L"\\setup.exe");
 
         const std::wstring tag = CoppiceDriverTag(run.imageVersion.major);
         for (const wchar_t* extension : {L".cat", L".inf"})
-            CopyOver(src + L"\\coppice_" + tag + extension, dest + L"\\coppice_" + tag + extension);
+            CopyOverAnyAttributes(src + L"\\coppice_" + tag + extension, dest + L"\\coppice_" + tag + extension);
         const std::wstring arch = run.image64 ? L"\\x64" : L"\\x86";
         ::CreateDirectoryW((dest + arch).c_str(), nullptr);
-        CopyOver(src + arch + L"\\coppice_" + tag + L".sys", dest + arch + L"\\coppice_" + tag + L".sys");
+        CopyOverAnyAttributes(src + arch + L"\\coppice_" + tag + L".sys", dest + arch + L"\\coppice_" + tag + L".sys");
 
         WriteCommandFile(run, L"coppice.cmd", StartLine(L"Coppice", sub + L"\\coppice\\coppice.exe"));
         g_stagePause(500);
@@ -290,13 +288,13 @@ void AddVarnum(BuildRun& run) {
         ::CreateDirectoryW((dest + L"\\scripts\\public").c_str(), nullptr);
         CopyTree(src + L"\\win", dest + L"\\win");
         CopyTree(src + L"\\scripts", dest + L"\\scripts");
-        CopyOver(dest + L"\\win\\ignis" + sfx + L".exe", System32(run) + L"\\ignis.exe");
+        CopyOverAnyAttributes(dest + L"\\win\\ignis" + sfx + L".exe", run.MountedSystem32() + L"\\ignis.exe");
         WriteCommandFile(run, L"varnumw.cmd",
                          StartLine(L"Varnum", sub + (run.image64 ? L"\\win\\varnumw64.exe" : L"\\win\\varnumw.exe")));
         g_stagePause(500);
     }
-    if (config.buildType == kBuildBootFile && !FileExists(System32(run) + L"\\ignis.exe"))
-        CopyOver(src + L"\\win\\ignis" + sfx + L".exe", System32(run) + L"\\ignis.exe");
+    if (config.buildType == kBuildBootFile && !FileExists(run.MountedSystem32() + L"\\ignis.exe"))
+        CopyOverAnyAttributes(src + L"\\win\\ignis" + sfx + L".exe", run.MountedSystem32() + L"\\ignis.exe");
     WriteMarker(run, ProgramMarkerName(L"VARNUM", config.varnumVersion, config.varnumFound));
 }
 
@@ -337,7 +335,7 @@ void WriteBuildTextAndMarkers(BuildRun& run) {
         WriteBuildText(place.writeTo, pieces.programs, true);
     }
     if (!place.copyTo.empty() && config.buildType >= 1 && config.buildType <= 4)
-        CopyOver(place.writeTo, place.copyTo);
+        CopyOverAnyAttributes(place.writeTo, place.copyTo);
 
     WriteMarker(run, BuildIdMarkerName(BuildGuidIsZero(config), config.buildIdText));
     if (config.buildType == kBuildCvwBootWim) WriteMarker(run, kCvwBootWimMarker);

@@ -24,22 +24,10 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
-std::wstring System32(const BuildRun& run) { return run.mountFolder + L"\\Windows\\System32"; }
 
 void Warn(BuildRun& run, const std::wstring& line) {
     BuildLog::LogLine(line);
     run.warnings = true;
-}
-
-void CopyFileOver(const std::wstring& source, const std::wstring& target) {
-    ::CopyFileW(source.c_str(), target.c_str(), FALSE);
-}
-
-void DeleteNormal(const std::wstring& path) {
-    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ::DeleteFileW(path.c_str());
 }
 
 void MoveSetupProgram(const BuildRun& run) {
@@ -54,7 +42,7 @@ void PlaceMbrTool(BuildRun& run) {
     BuildConfig& config = run.config;
     const std::wstring source = config.programFolder + L"\\mbr" + run.imageSuffix + L".exe";
     const std::wstring target = run.mountFolder + L"\\Windows\\system32\\mbr.exe";
-    if (CopiesMbrTool(config.buildType)) CopyFileOver(source, target);
+    if (CopiesMbrTool(config.buildType)) CopyOver(source, target);
     const MbrOutcome outcome = DecideMbrReset(config.buildType, config.mbrReset, FileExists(target));
     if (outcome.warnNotFound)
         Warn(run, FormatText(Text(IDS_START_FMT_WARN_MBR_NOT_FOUND).c_str(), source.c_str()));
@@ -64,7 +52,7 @@ void PlaceMbrTool(BuildRun& run) {
 
 void WriteLauncherSettings(const BuildRun& run) {
     const BuildConfig& config = run.config;
-    SettingsFile launcher(System32(run) + L"\\QFLauncher.ini");
+    SettingsFile launcher(run.MountedSystem32() + L"\\QFLauncher.ini");
     if (!launcher.Open(false)) return;
     const int itemCount = launcher.ReadInt(L"Menu", L"ItemCount", 0);
     const std::wstring options = L"Options";
@@ -97,7 +85,7 @@ void CopyCursors(const BuildRun& run) {
     const std::wstring target = run.mountFolder + L"\\Windows\\Cursors";
     ::CreateDirectoryW(target.c_str(), nullptr);
     for (const std::wstring& file : files)
-        CopyFileOver(config.windowsFolder + L"\\Cursors\\" + file, target + L"\\" + file);
+        CopyOver(config.windowsFolder + L"\\Cursors\\" + file, target + L"\\" + file);
 }
 
 // The image's copy goes first, so that a script switched off leaves none.
@@ -107,7 +95,7 @@ void PlaceScript(const BuildRun& run, const wchar_t* name, bool on) {
     if (!on) return;
     const std::wstring source = run.config.configFolder + L"\\" + name;
     ConvertTextFile(source, FileEncoding::Utf8);
-    CopyFileOver(source, target);
+    CopyOver(source, target);
 }
 
 void CopyConsoleTools(const BuildRun& run) {
@@ -117,7 +105,7 @@ void CopyConsoleTools(const BuildRun& run) {
     const std::wstring folder = run.config.windowsFolder + L"\\" + source.folder;
     auto copy = [&] {
         for (const wchar_t* tool : {L"choice.exe", L"timeout.exe"})
-            CopyFileOver(folder + L"\\" + tool, System32(run) + L"\\" + tool);
+            CopyOver(folder + L"\\" + tool, run.MountedSystem32() + L"\\" + tool);
     };
     if (source.redirectionOff) {
         RedirectionOff redirection;
@@ -133,7 +121,7 @@ void CopyConsoleTools(const BuildRun& run) {
 void PrefixStartnet(const BuildRun& run) {
     const std::wstring prefix = StartnetPrefixLine(run.config.buildType, run.config.mbrReset);
     if (prefix.empty()) return;
-    const std::wstring startnet = System32(run) + L"\\startnet.cmd";
+    const std::wstring startnet = run.MountedSystem32() + L"\\startnet.cmd";
     const std::wstring staged = startnet + L"2";
     std::string old;
     DWORD error = 0;
@@ -148,7 +136,7 @@ void CopyLanguageFonts(const BuildRun& run) {
     for (const std::wstring& font : LanguageFontFiles(config.languageFontsOpts)) {
         const std::wstring target = run.mountFolder + L"\\Windows\\fonts\\" + font;
         if (FileExists(target)) continue;  // the image's own font stays
-        CopyFileOver(config.windowsFolder + L"\\fonts\\" + font, target);
+        CopyOver(config.windowsFolder + L"\\fonts\\" + font, target);
     }
 }
 
@@ -159,7 +147,7 @@ void CopyKeyboardFiles(const BuildRun& run) {
         return;
     RedirectionOff redirection;
     const std::wstring source = run.config.windowsFolder + L"\\System32\\";
-    for (const std::wstring& file : KeyboardFiles()) CopyFileOver(source + file, System32(run) + L"\\" + file);
+    for (const std::wstring& file : KeyboardFiles()) CopyOver(source + file, run.MountedSystem32() + L"\\" + file);
 }
 
 void StartVisibleScript(BuildRun& run, const std::wstring& commandLine) {
@@ -190,9 +178,9 @@ void StartVisibleScript(BuildRun& run, const std::wstring& commandLine) {
 void WriteFirstStartupFiles(BuildRun& run) {
     const BuildConfig& config = run.config;
     MoveSetupProgram(run);
-    const std::wstring winpeshl = System32(run) + L"\\winpeshl.ini";
+    const std::wstring winpeshl = run.MountedSystem32() + L"\\winpeshl.ini";
     DeleteNormal(winpeshl);
-    ::DeleteFileW((System32(run) + L"\\setup.bmp").c_str());
+    ::DeleteFileW((run.MountedSystem32() + L"\\setup.bmp").c_str());
     PlaceMbrTool(run);
     WriteBuildText(winpeshl, WinpeshlText(config.buildType, config.mbrReset, run.imageVersion.major,
                                           run.imageVersion.minor, config.screenResolution));
@@ -248,24 +236,24 @@ void WriteSecondStartupFiles(BuildRun& run) {
     const BuildConfig& config = run.config;
     if (!run.WinPE()) CopyConsoleTools(run);
     if (config.buildType != kBuildCvwWinRE)
-        CopyFileOver(config.configFolder + L"\\startnet.cmd", System32(run) + L"\\startnet.cmd");
+        CopyOver(config.configFolder + L"\\startnet.cmd", run.MountedSystem32() + L"\\startnet.cmd");
     PrefixStartnet(run);
-    CopyFileOver(config.programFolder + L"\\dispo" + run.imageSuffix + L".exe", System32(run) + L"\\dispo.exe");
+    CopyOver(config.programFolder + L"\\dispo" + run.imageSuffix + L".exe", run.MountedSystem32() + L"\\dispo.exe");
     CopyLanguageFonts(run);
 }
 
 void WriteWallpaperAndShutdown(BuildRun& run) {
     const BuildConfig& config = run.config;
-    CopyFileOver(config.programFolder + L"\\winpe.bmp", System32(run) + L"\\winpe.bmp");
-    const std::wstring jpg = System32(run) + (run.WinPE() ? L"\\winpe.jpg" : L"\\winre.jpg");
+    CopyOver(config.programFolder + L"\\winpe.bmp", run.MountedSystem32() + L"\\winpe.bmp");
+    const std::wstring jpg = run.MountedSystem32() + (run.WinPE() ? L"\\winpe.jpg" : L"\\winre.jpg");
     if (FileExists(jpg)) {
         // The image's own wallpaper belongs to TrustedInstaller.
         RunProcess(L"takeown /f \"" + jpg + L"\"", false, 0);
         RunProcess(L"icacls \"" + jpg + L"\" /grant *S-1-5-32-544:F", false, 0);
         DeleteNormal(jpg);
     }
-    CopyFileOver(config.programFolder + L"\\winpe.jpg", jpg);
-    WriteBuildText(System32(run) + L"\\shutdown.cmd", L"@echo off\nwpeutil shutdown\n");
+    CopyOver(config.programFolder + L"\\winpe.jpg", jpg);
+    WriteBuildText(run.MountedSystem32() + L"\\shutdown.cmd", L"@echo off\nwpeutil shutdown\n");
 }
 
 void WriteRecoveryOverride(BuildRun& run) {
@@ -285,7 +273,7 @@ void WriteRecoveryOverride(BuildRun& run) {
     }
     if (apply) {
         // Through the settings engine: the launcher's file may be UTF-16LE.
-        SettingsFile launcher(System32(run) + L"\\qflauncher.ini");
+        SettingsFile launcher(run.MountedSystem32() + L"\\qflauncher.ini");
         if (launcher.Open(true)) launcher.Write(L"ForceOptions", L"Mode", L"WinRE");
     }
     run.applyCustomization = apply;

@@ -94,4 +94,13 @@ bool ReplaceWithFile(const std::wstring& source, const std::wstring& target, DWO
     return false;
 }
 
+void CopyOver(const std::wstring& source, const std::wstring& target) {
+    ::CopyFileW(source.c_str(), target.c_str(), FALSE);
+}
+
+void DeleteNormal(const std::wstring& path) {
+    ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ::DeleteFileW(path.c_str());
+}
+
 }  // namespace qf

@@ -19,5 +19,10 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes, DWORD& e
 // Puts source in place of target: a rename, so that the target holds either
 // its old or its new content; a plain copy only when the rename is refused.
 bool ReplaceWithFile(const std::wstring& source, const std::wstring& target, DWORD& error);
+// Copies source over target; a missing source leaves the target as it was,
+// for callers that check the target afterwards.
+void CopyOver(const std::wstring& source, const std::wstring& target);
+// Deletes path even when it is read-only, hidden or system.
+void DeleteNormal(const std::wstring& path);
 
 }  // namespace qf

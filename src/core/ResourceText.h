@@ -35,4 +35,7 @@ public:
     static int CurrentLanguage();
 };
 
+// A numbered text of the current language as a wide string.
+inline std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
+
 }  // namespace qf

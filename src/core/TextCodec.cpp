@@ -92,6 +92,14 @@ bool IsOwnSurrogate(std::string_view bytes, size_t i, char16_t unit) {
 
 }  // namespace
 
+void AppendCodePoint(std::wstring& out, char32_t cp) {
+    if (sizeof(wchar_t) == 2 && cp >= 0x10000) {
+        AppendUtf16(out, cp);
+    } else {
+        out += static_cast<wchar_t>(cp);
+    }
+}
+
 std::wstring Utf8ToWide(std::string_view bytes, InvalidUtf8 mode) {
     std::wstring out;
     out.reserve(bytes.size());

@@ -19,6 +19,9 @@ enum class InvalidUtf8 {
     Preserve,
 };
 
+// Appends the character cp: a surrogate pair above U+FFFF where wchar_t has 16 bits.
+void AppendCodePoint(std::wstring& out, char32_t cp);
+
 std::wstring Utf8ToWide(std::string_view bytes, InvalidUtf8 mode = InvalidUtf8::Replace);
 std::string WideToUtf8(std::wstring_view text, InvalidUtf8 mode = InvalidUtf8::Replace);
 

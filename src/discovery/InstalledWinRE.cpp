@@ -16,8 +16,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 std::wstring ExpandedSystemDriveRecovery() {
     wchar_t buffer[MAX_PATH];
     DWORD length = ::ExpandEnvironmentStringsW(L"%SystemDrive%\\Recovery", buffer, MAX_PATH);

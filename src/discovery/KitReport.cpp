@@ -7,8 +7,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 KitCheckReport Failure(std::vector<std::wstring> logLines, std::wstring errorText, int exitCode) {
     KitCheckReport report;
     report.logLines = std::move(logLines);

@@ -19,8 +19,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 bool WlanFunctionsPresent() { return SystemWlanCalls().Complete(); }
 
 bool ImageMatchesHost(const BuildRun& run) {

@@ -20,8 +20,6 @@ constexpr size_t kInfLineUnits = 1023;
 constexpr int kClassLineWindow = 30;
 constexpr int kMaxInstances = 10000;  // "%04d"
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 std::wstring LowerCase(std::wstring text) {
     if (!text.empty()) ::CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;

@@ -30,8 +30,6 @@ constexpr DWORD kTimeoutMs = 60000;
 constexpr int32_t kStageExtracting = 10;
 constexpr int32_t kStageExtracted = 11;
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 void Status(WorkerState& state, UINT number) { PostNote(state, ProgressNote::Status(Text(number))); }
 
 // The internet functions, bound from System32 by full path: the library is no

@@ -16,8 +16,6 @@ namespace {
 
 constexpr DWORD kClientVersion = 2;
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 void Log(const std::wstring& line) { BuildLog::LogLine(line); }
 
 // A name of a fixed-size field, which the system fills without a

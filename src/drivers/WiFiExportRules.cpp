@@ -14,16 +14,6 @@ std::wstring AsciiLower(std::wstring_view text) {
     return out;
 }
 
-void AppendCodePoint(std::wstring& out, uint32_t code) {
-    if (sizeof(wchar_t) == 2 && code > 0xFFFF) {
-        code -= 0x10000;
-        out += static_cast<wchar_t>(0xD800 + (code >> 10));
-        out += static_cast<wchar_t>(0xDC00 + (code & 0x3FF));
-    } else {
-        out += static_cast<wchar_t>(code);
-    }
-}
-
 // The character of a numeric reference's digits ("233" or "xE9"); 0 when
 // they name none (empty, not digits, a surrogate, beyond U+10FFFF).
 uint32_t NumericReference(std::wstring_view digits) {

@@ -38,8 +38,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 UINT ArchitectureText(int architecture) {
     if (architecture == kWimArchX64) return IDS_ARCH_TEXT_X64;
     if (architecture == kWimArchX86) return IDS_ARCH_TEXT_X86;
@@ -57,7 +55,7 @@ bool ReadVersion(const std::wstring& path, FileVersion& version) {
 }
 
 // How a step left the check.
-enum class Flow { Next, Ended, Canceled };
+enum class CheckFlow { Next, Ended, Canceled };
 
 class RequirementsCheck {
 public:
@@ -65,41 +63,41 @@ public:
         : state_(state), config_(PrimaryBuildConfig()), settings_(Process().paths.settingsPath) {}
 
     void Run() {
-        Flow flow = RunSteps();
-        if (flow != Flow::Ended) Finish(flow == Flow::Canceled);
+        CheckFlow flow = RunSteps();
+        if (flow != CheckFlow::Ended) Finish(flow == CheckFlow::Canceled);
     }
 
 private:
-    Flow RunSteps() {
+    CheckFlow RunSteps() {
         Start();
         if (config_.unattended) {
-            if (RestoreCvwBackupInstead()) return Flow::Ended;
+            if (RestoreCvwBackupInstead()) return CheckFlow::Ended;
         } else {
             CheckCvwRebuild();
         }
         LoadBuildOptions(settings_);
-        if (CheckPrograms() == Flow::Ended) return Flow::Ended;
-        if (state_.CancelRequested()) return Flow::Canceled;
+        if (CheckPrograms() == CheckFlow::Ended) return CheckFlow::Ended;
+        if (state_.CancelRequested()) return CheckFlow::Canceled;
         PostOverall(32);
         ::Sleep(200);
         Show(IDS_LOCATING_DISM);
-        if (CheckBuildSource() == Flow::Ended || CheckDism() == Flow::Ended) return Flow::Ended;
-        if (state_.CancelRequested()) return Flow::Canceled;
+        if (CheckBuildSource() == CheckFlow::Ended || CheckDism() == CheckFlow::Ended) return CheckFlow::Ended;
+        if (state_.CancelRequested()) return CheckFlow::Canceled;
         PostOverall(50);
         ::Sleep(200);
         InstalledWinREState().Clear();
 
         if (config_.projectType == kProjectQFWinPE) {
-            if (CheckWinPEFilesStep() == Flow::Ended) return Flow::Ended;
+            if (CheckWinPEFilesStep() == CheckFlow::Ended) return CheckFlow::Ended;
         } else if (IsWindows7OrLater(Host())) {
-            if (LocateWinRE() == Flow::Ended) return Flow::Ended;
+            if (LocateWinRE() == CheckFlow::Ended) return CheckFlow::Ended;
             ReadWinREDetails();
-            Flow backup = RefreshBackup();
-            if (backup != Flow::Next) return backup;
-            if (CheckBackupAndSource() == Flow::Ended) return Flow::Ended;
+            CheckFlow backup = RefreshBackup();
+            if (backup != CheckFlow::Next) return backup;
+            if (CheckBackupAndSource() == CheckFlow::Ended) return CheckFlow::Ended;
         }
         CheckMbrReset();
-        return state_.CancelRequested() ? Flow::Canceled : Flow::Next;
+        return state_.CancelRequested() ? CheckFlow::Canceled : CheckFlow::Next;
     }
 
     // The check starts: the project's line in the log and the CVW settings.
@@ -146,7 +144,7 @@ private:
     }
 
     // The maker's programs and the kit.
-    Flow CheckPrograms() {
+    CheckFlow CheckPrograms() {
         Show(IDS_CHECKING_PATHS);
         const std::wstring& programFolder = config_.programFolder;
 
@@ -189,7 +187,7 @@ private:
         config_.kitVersion = kit_.kitVersion;
         config_.kitX86Present = kit_.x86WinPEPresent;
         config_.kitAmd64Present = kit_.amd64WinPEPresent;
-        return Flow::Next;
+        return CheckFlow::Next;
     }
 
     void CheckOstrane() {
@@ -253,14 +251,14 @@ private:
     }
 
     // The build source: the kit's report for QFWinPE, the host's WinRE otherwise.
-    Flow CheckBuildSource() {
+    CheckFlow CheckBuildSource() {
         if (config_.projectType == kProjectQFWinPE) {
             KitCheckReport report = ReportKit(kit_, kitFound_);
             for (const std::wstring& line : report.logLines) BuildLog::LogLine(line);
             if (!report.ok) return ErrorShown(report.errorText, report.exitCode);
             config_.dismFolder = kit_.dismFolder;
             config_.buildSourceText = kit_.kitName;
-            return Flow::Next;
+            return CheckFlow::Next;
         }
         const HostInfo& host = Host();
         config_.dismFolder = SystemFolder();
@@ -268,11 +266,11 @@ private:
         if (!config_.useSelectedWim)
             BuildLog::LogLine(FormatText(Text(IDS_FMT_BUILD_SOURCE_WINRE_LOG).c_str(), host.productName.c_str(),
                                          host.major, host.minor, host.buildText.c_str()));
-        return Flow::Next;
+        return CheckFlow::Next;
     }
 
     // The DISM that the build will use, and its version.
-    Flow CheckDism() {
+    CheckFlow CheckDism() {
         const std::wstring dism = config_.dismFolder + L"\\dism.exe";
         if (!FileExists(dism)) {
             BuildLog::LogLine(FormatText(Text(IDS_FMT_ERR_DISM_NOT_FOUND).c_str(), config_.dismFolder.c_str()));
@@ -282,7 +280,7 @@ private:
         ReadFileVersion(dism, version, false);
         switch (CheckDismVersion(version, IsWindows7OrLater(Host()))) {
             case DismVerdict::Usable:
-                return Flow::Next;
+                return CheckFlow::Next;
             case DismVerdict::Unreadable:
                 return Error(Text(IDS_ERR_DISM_VERSION_UNKNOWN), kExitDismVersion);
             case DismVerdict::Unsupported:
@@ -293,7 +291,7 @@ private:
     }
 
     // The installed WinRE through the boot configuration or the recovery folders.
-    Flow LocateWinRE() {
+    CheckFlow LocateWinRE() {
         Show(IDS_LOCATING_WINRE, true);
         const bool cvwWinRE = config_.unattended && config_.buildType == kBuildCvwWinRE;
         WinRELocateTrace trace;
@@ -307,7 +305,7 @@ private:
         config_.winreFreeSpaceMiB = winre.freeSpaceMiB;
         if (cvwWinRE && winre.activeFolder.empty())
             return Error(Text(IDS_ERR_INSTALLED_WINRE_NOT_FOUND), kExitInstalledWinREMissing);
-        return Flow::Next;
+        return CheckFlow::Next;
     }
 
     bool WinRELocated() const { return !config_.winreFileName.empty() && !config_.winreLocationText.empty(); }
@@ -376,7 +374,7 @@ private:
     // The backup's refresh. The fresh copy goes beside the backup and replaces it only
     // once it compared equal: the backup is what a restore starts from, so a
     // failed, cancelled or unequal copy must not have destroyed it.
-    Flow RefreshBackup() {
+    CheckFlow RefreshBackup() {
         const bool backupExists = FileExists(BackupPath());
         if (!BackupNeeded(WinRELocated(), backupExists, config_.installedWinREInfo, config_.backupWinREInfo)) {
             if (backupExists) {
@@ -384,7 +382,7 @@ private:
                 PostItem(100);
                 ::Sleep(200);
             }
-            return Flow::Next;
+            return CheckFlow::Next;
         }
         Show(backupExists ? IDS_UPDATING_BACKUP : IDS_BACKING_UP_WINRE, true);
         ::CreateDirectoryW(BackupFolder().c_str(), nullptr);
@@ -410,7 +408,7 @@ private:
             // user's cancel, not a copy failure.
             ::DeleteFileW(copy.c_str());
             BuildLog::LogText(IDS_DELETING_BACKUP_CANCELED);
-            return Flow::Canceled;
+            return CheckFlow::Canceled;
         }
         if (!copied) {
             ::DeleteFileW(copy.c_str());
@@ -437,12 +435,12 @@ private:
         BuildLog::LogText(IDS_BACKUP_CREATED);
         PostItem(100);
         ::Sleep(200);
-        return Flow::Next;
+        return CheckFlow::Next;
     }
 
     // The backup is what a QFWinRE build starts from, unless the
     // user selected a WIM.
-    Flow CheckBackupAndSource() {
+    CheckFlow CheckBackupAndSource() {
         config_.backupPresent = FileExists(BackupPath());
         if (config_.backupPresent) {
             if (!config_.useSelectedWim) {
@@ -459,9 +457,9 @@ private:
                 return Error(Text(IDS_ERR_UNABLE_LOCATE_WINRE), kExitWinRENotFound, kCheckWinRENotFound);
             }
         }
-        if (!config_.useSelectedWim) return Flow::Next;
+        if (!config_.useSelectedWim) return CheckFlow::Next;
         if (config_.unattended && config_.buildType == kBuildCvwWinRE && !config_.allowUserWimReplaceWinRE)
-            return Flow::Next;
+            return CheckFlow::Next;
 
         BuildLog::LogLine(FormatText(Text(IDS_FMT_BUILD_SOURCE_SELECTED).c_str(), config_.selectedWim.c_str()));
         if (config_.selectedWim.empty()) return Error(Text(IDS_ERR_NO_WIM_SPECIFIED), kExitWinRENotFound);
@@ -477,7 +475,7 @@ private:
             return Error(Text(IDS_ERR_UNABLE_USE_WIM), kExitSelectedWimUnsuitable);
         if (withWarnings) warnings_ = true;
         PostItem(100);
-        return Flow::Next;
+        return CheckFlow::Next;
     }
 
     // The selected WIM's details in WinRE-source mode and its
@@ -496,14 +494,14 @@ private:
     }
 
     // The kit's Windows PE files for the build's architecture.
-    Flow CheckWinPEFilesStep() {
+    CheckFlow CheckWinPEFilesStep() {
         Show(IDS_LOCATING_WINPE_FILES, true);
         KitCheckReport report = CheckWinPEFiles(kit_, config_.unattended, config_.architecture == kArchAmd64);
         for (const std::wstring& line : report.logLines) BuildLog::LogLine(line);
         if (!report.ok) return ErrorShown(report.errorText, report.exitCode);
         PostItem(100);
         ::Sleep(200);
-        return Flow::Next;
+        return CheckFlow::Next;
     }
 
     // The MBR reset tools beside the program, when the option is on.
@@ -563,16 +561,16 @@ private:
         WarningNote(Text(number));
     }
 
-    Flow Error(const std::wstring& text, int exitCode, int finishCode = kCheckFailed) {
+    CheckFlow Error(const std::wstring& text, int exitCode, int finishCode = kCheckFailed) {
         BuildLog::LogLine(text);
         return ErrorShown(text, exitCode, finishCode);
     }
     // An error whose lines are already in the log.
-    Flow ErrorShown(const std::wstring& text, int exitCode, int finishCode = kCheckFailed) {
+    CheckFlow ErrorShown(const std::wstring& text, int exitCode, int finishCode = kCheckFailed) {
         if (config_.unattended) Process().exitCode = exitCode;
         settings_.Close();
         PostNote(state_, ProgressNote::Finished(text, finishCode));
-        return Flow::Ended;
+        return CheckFlow::Ended;
     }
 
     WorkerState& state_;

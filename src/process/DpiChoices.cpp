@@ -7,18 +7,18 @@
 namespace qf {
 namespace {
 
-std::vector<DpiChoice>& Choices() {
+std::vector<DpiChoice>& DpiChoiceList() {
     static std::vector<DpiChoice> choices;
     return choices;
 }
 
 }  // namespace
 
-const std::vector<DpiChoice>& DpiChoices() { return Choices(); }
+const std::vector<DpiChoice>& DpiChoices() { return DpiChoiceList(); }
 
 // Runs again when the language changes, so that "Use default" follows it.
 void BuildDpiChoiceList() {
-    std::vector<DpiChoice>& choices = Choices();
+    std::vector<DpiChoice>& choices = DpiChoiceList();
     choices.clear();
     for (const DpiEntry& entry : DpiTable())
         choices.push_back({entry.position, entry.value,

@@ -107,7 +107,7 @@ constexpr std::array<TimeZoneEntry, kTimeZoneCount> kTimeZones{{
     {L"Tonga Standard Time", L"(UTC+13:00) Nuku'alofa"},
 }};
 
-std::vector<TimeZoneChoice>& Choices() {
+std::vector<TimeZoneChoice>& ZoneChoiceList() {
     static std::vector<TimeZoneChoice> choices;
     return choices;
 }
@@ -121,10 +121,10 @@ const TimeZoneEntry* TimeZoneByNumber(int number) {
     return &kTimeZones[static_cast<size_t>(number - 1)];
 }
 
-const std::vector<TimeZoneChoice>& TimeZoneChoices() { return Choices(); }
+const std::vector<TimeZoneChoice>& TimeZoneChoices() { return ZoneChoiceList(); }
 
 void BuildTimeZoneList() {
-    std::vector<TimeZoneChoice>& choices = Choices();
+    std::vector<TimeZoneChoice>& choices = ZoneChoiceList();
     choices.clear();
     int number = 1;
     for (const TimeZoneEntry& entry : kTimeZones) choices.push_back({number++, entry.name, entry.display});

@@ -11,12 +11,6 @@
 #include "tools/DismSession.h"
 
 namespace qf {
-namespace {
-
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
-}  // namespace
-
 int InitializeDismForBuild(DismSession& session, const DismSelection& selection,
                            const std::wstring& programFolder, WorkerState* progressWindow) {
     std::wstring start = FormatText(L"%s (%d,%d)", Text(IDS_INITIALIZING_DISM).c_str(), selection.useDismApi ? 1 : 0,

@@ -27,6 +27,9 @@ struct ImageProgramEntry {
     bool is64Bit = false;                // build entries only
 };
 
+// A build entry counts when the build's file is in the image or its marker was read.
+inline bool BuildEntryUsed(const ImageProgramEntry& entry) { return entry.present || entry.p1 != 0; }
+
 struct ImagePrograms {
     ImageProgramEntry entries[kImageProgramCount];
     bool isRecoveryEnvironment = false;  // sources\recovery\recenv.exe is in the image

@@ -20,8 +20,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 // Kept for the whole run of the program: a dialog opened again shows them.
 struct BootWimDialogState {
     std::wstring chosenWim;
@@ -62,7 +60,7 @@ RECT ClientRectOf(HWND dialog, int id) {
     return r;
 }
 
-void Initialise(HWND dialog) {
+void InitialiseBootWim(HWND dialog) {
     const BootWimDialogState& kept = Kept();
     ::SetDlgItemTextW(dialog, IDC_BW_STATUS, Text(IDS_INITIALIZING).c_str());
     ::EnableWindow(::GetDlgItem(dialog, IDOK), FALSE);
@@ -266,7 +264,7 @@ void OnClose(HWND dialog) {
 INT_PTR CALLBACK BootWimDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
-            Initialise(dialog);
+            InitialiseBootWim(dialog);
             return TRUE;
         case kNoteMessage: {
             auto note = TakeNote(wParam);

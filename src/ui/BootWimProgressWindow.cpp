@@ -17,8 +17,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 struct ProgressWindowState {
     bool detailsShown = false;
     int fullHeight = 0;
@@ -70,7 +68,7 @@ void BusyLook(HWND dialog) {
     if (WindowState().detailsShown) ShowDetails(dialog, false);
 }
 
-void Initialise(HWND dialog) {
+void InitialiseProgress(HWND dialog) {
     const BootWimRequest& request = BootWim();
     static const UINT kTitles[] = {IDS_BW_TITLE, IDS_BW_TITLE_CVW_BOOTWIM, IDS_BW_TITLE_CVW_WINRE};
     ::SetWindowTextW(dialog, Text(kTitles[ProgressTitleKind(request.cvwBootWim, request.cvwWinRE)]).c_str());
@@ -161,7 +159,7 @@ void OnCancel(HWND dialog) {
 INT_PTR CALLBACK ProgressProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
-            Initialise(dialog);
+            InitialiseProgress(dialog);
             return TRUE;
         case kNoteMessage: {
             auto note = TakeNote(wParam);

@@ -20,8 +20,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 // Client identifiers of the file-open dialog, so that each kind remembers
 // its own last folder.
 const GUID kFileClients[] = {

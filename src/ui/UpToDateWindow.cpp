@@ -13,8 +13,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 struct UpToDateState {
     const std::wstring* message;
     const std::wstring* caption;
@@ -28,7 +26,7 @@ void Hide(HWND dialog, int id) {
     ::ShowWindow(control, SW_HIDE);
 }
 
-void Initialise(HWND dialog, const UpToDateState& state) {
+void InitialiseUpToDate(HWND dialog, const UpToDateState& state) {
     ::SetWindowTextW(dialog, state.caption->empty() ? Text(IDS_PROGRAM_NAME).c_str() : state.caption->c_str());
     RECT window{}, group{};
     ::GetWindowRect(dialog, &window);
@@ -70,7 +68,7 @@ INT_PTR CALLBACK UpToDateProc(HWND dialog, UINT message, WPARAM wParam, LPARAM l
         case WM_INITDIALOG: {
             ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
             const auto& initial = *reinterpret_cast<UpToDateState*>(lParam);
-            Initialise(dialog, initial);
+            InitialiseUpToDate(dialog, initial);
             if (!initial.offerRebuild) return TRUE;
             // Set now as well, so that the dialog's first activation keeps it.
             MakeCloseDefault(dialog);

@@ -17,9 +17,7 @@ struct UsageState {
     bool open;
 };
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
-void Initialise(HWND dialog, const std::string& richText) {
+void InitialiseUsage(HWND dialog, const std::string& richText) {
     CentreOnMonitor(dialog);
     std::wstring title = FormatText(Text(IDS_USAGE_FMT_WINDOW_TITLE).c_str(), Text(IDS_PROGRAM_NAME).c_str(),
                                     Text(IDS_USAGE_VERSION_WORD).c_str(), Text(IDS_PROGRAM_VERSION).c_str());
@@ -40,7 +38,7 @@ INT_PTR CALLBACK UsageProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
         case WM_INITDIALOG: {
             auto* state = reinterpret_cast<UsageState*>(lParam);
             ::SetWindowLongPtrW(dialog, DWLP_USER, lParam);
-            Initialise(dialog, *state->richText);
+            InitialiseUsage(dialog, *state->richText);
             ::SetFocus(::GetDlgItem(dialog, IDOK));
             return FALSE;  // the focus is set
         }

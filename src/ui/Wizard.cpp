@@ -56,8 +56,6 @@ constexpr PageRecord kPages[kPageCount] = {
     {kPageComplete, IDS_WIZ_TITLE_COMPLETE, IDS_WIZ_SUB_COMPLETE},
 };
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 CommandHost CommandHostNow() {
     const HostInfo& host = Host();
     const OptionalFunctions& f = Optional();

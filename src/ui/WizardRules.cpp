@@ -3,7 +3,7 @@
 namespace qf {
 namespace {
 
-constexpr int kProjectQFWinPE = 1;
+constexpr int kWizardQFWinPE = 1;  // kProjectQFWinPE, without the build's headers
 
 int Enabled(bool on) { return on ? kMenuEnabled : kMenuGreyed; }
 
@@ -17,7 +17,7 @@ int PageIndex(int page) {
 
 bool IsExteriorPage(int page) { return page == kPageWelcome || page == kPageComplete; }
 
-int BuildTypePage(int projectType) { return projectType == kProjectQFWinPE ? kPageWinPeType : kPageWinReType; }
+int BuildTypePage(int projectType) { return projectType == kWizardQFWinPE ? kPageWinPeType : kPageWinReType; }
 
 int NextPage(int page, const NavigationFacts& f) {
     switch (page) {

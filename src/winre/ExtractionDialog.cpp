@@ -15,8 +15,6 @@
 namespace qf {
 namespace {
 
-std::wstring T(unsigned number) { return ResourceText::Load(number).Wide(); }
-
 constexpr UINT kSetBarState = WM_USER + 16;  // PBM_SETSTATE
 constexpr int kDetailLinesShown = 5;
 
@@ -50,7 +48,7 @@ void ShowView(HWND dialog) {
     ::ShowWindow(::GetDlgItem(dialog, IDOK), v.extractVisible ? SW_SHOW : SW_HIDE);
     Enable(dialog, IDC_EXT_DETAILS, v.detailsEnabled);
     Enable(dialog, IDCANCEL, v.closeEnabled);
-    ::SetDlgItemTextW(dialog, IDCANCEL, T(v.closeReadsCancel ? IDS_EXT_CANCEL : IDS_EXT_CLOSE).c_str());
+    ::SetDlgItemTextW(dialog, IDCANCEL, Text(v.closeReadsCancel ? IDS_EXT_CANCEL : IDS_EXT_CLOSE).c_str());
 }
 
 void ShowDetails(HWND dialog) {
@@ -75,8 +73,8 @@ void FillCombo(HWND dialog) {
     HWND combo = ::GetDlgItem(dialog, IDC_EXT_INDEX);
     const IndexTable& table = Data().job.table;
     ::SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-    std::vector<std::wstring> entries{T(IDS_EXT_AUTO_SELECT)};
-    const std::wstring format = T(IDS_EXT_FMT_COMBO);
+    std::vector<std::wstring> entries{Text(IDS_EXT_AUTO_SELECT)};
+    const std::wstring format = Text(IDS_EXT_FMT_COMBO);
     for (const IndexEntry& entry : table.entries)
         entries.push_back(ComboText(format, entry, entry.index == table.autoIndex));
     HDC dc = ::GetDC(combo);
@@ -154,7 +152,7 @@ void CloseOrCancel(HWND dialog) {
     }
     if (!d.view.closeEnabled || d.view.cancelQuestionOpen) return;
     BeginCancelQuestion(d.view);
-    bool yes = ::MessageBoxW(dialog, T(IDS_EXT_ASK_CANCEL).c_str(), T(IDS_EXT_CAPTION_CONFIRM).c_str(),
+    bool yes = ::MessageBoxW(dialog, Text(IDS_EXT_ASK_CANCEL).c_str(), Text(IDS_EXT_CAPTION_CONFIRM).c_str(),
                              MB_YESNO | MB_ICONQUESTION) == IDYES;
     WorkerState& state = Worker().State();
     if (yes) state.RequestCancel();
@@ -191,13 +189,13 @@ void OnRequest(HWND dialog, WPARAM wParam) {
     ShowView(dialog);
 }
 
-void Initialise(HWND dialog) {
+void InitialiseExtraction(HWND dialog) {
     DialogData& d = Data();
     BrowseForSource browse = d.browse;
     d = DialogData{};
     d.browse = browse;
-    d.texts.canceledWait = T(IDS_EXT_CANCELED_WAIT);
-    d.texts.waiting = T(IDS_EXT_WAITING);
+    d.texts.canceledWait = Text(IDS_EXT_CANCELED_WAIT);
+    d.texts.waiting = Text(IDS_EXT_WAITING);
     d.job.programFolder = Process().paths.programFolder;
     d.job.workFolder = ExtractionWorkFolder(General().tempPath, d.job.programFolder);
     ::SendDlgItemMessageW(dialog, IDC_EXT_PATH, EM_SETREADONLY, TRUE, 0);
@@ -207,7 +205,7 @@ void Initialise(HWND dialog) {
 INT_PTR CALLBACK ExtractionDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
-            Initialise(dialog);
+            InitialiseExtraction(dialog);
             return TRUE;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {

@@ -16,8 +16,6 @@
 namespace qf {
 namespace {
 
-std::wstring T(unsigned number) { return ResourceText::Load(number).Wide(); }
-
 constexpr int32_t kRetry = IDRETRY;
 constexpr int32_t kCheckpointGoOn = 1;
 
@@ -42,7 +40,7 @@ private:
     }
 
     int Aborted() {
-        finishText_ = T(IDS_EXT_ABORTED);
+        finishText_ = Text(IDS_EXT_ABORTED);
         BuildLog::LogLine(finishText_);
         return kExtractAborted;
     }
@@ -54,22 +52,22 @@ private:
 
     int Work() {
         const bool extract = job_.phase == 1;
-        BuildLog::LogLine(T(extract ? IDS_EXT_LOG_START : IDS_EXT_LOG_GET_INDEXES));
+        BuildLog::LogLine(Text(extract ? IDS_EXT_LOG_START : IDS_EXT_LOG_GET_INDEXES));
         if (extract) PostNote(state_, ProgressNote::Progress(5, 100, kNoOverall, 0));
-        if (!sys_.windows10OrLater) return Fail(T(IDS_EXT_ERR_WINDOWS10));
-        if (!sys_.disk.Complete()) return Fail(T(IDS_EXT_ERR_FUNCTIONS));
-        if (job_.source.empty()) return Fail(T(IDS_EXT_ERR_NO_SOURCE));
-        BuildLog::LogLine(FormatText(T(IDS_EXT_FMT_SOURCE).c_str(), job_.source.c_str()));
+        if (!sys_.windows10OrLater) return Fail(Text(IDS_EXT_ERR_WINDOWS10));
+        if (!sys_.disk.Complete()) return Fail(Text(IDS_EXT_ERR_FUNCTIONS));
+        if (job_.source.empty()) return Fail(Text(IDS_EXT_ERR_NO_SOURCE));
+        BuildLog::LogLine(FormatText(Text(IDS_EXT_FMT_SOURCE).c_str(), job_.source.c_str()));
         if (!sys_.files.exists(job_.source)) {
-            Detail(kExtractNoteError, T(IDS_EXT_SOURCE_NOT_FOUND_LINE) + L"\r\n" + job_.source);
-            BuildLog::LogLine(FormatText(T(IDS_EXT_FMT_ERR_FILE_NOT_FOUND).c_str(), job_.source.c_str()));
-            finishText_ = T(IDS_EXT_ERR_SOURCE_NOT_FOUND);
+            Detail(kExtractNoteError, Text(IDS_EXT_SOURCE_NOT_FOUND_LINE) + L"\r\n" + job_.source);
+            BuildLog::LogLine(FormatText(Text(IDS_EXT_FMT_ERR_FILE_NOT_FOUND).c_str(), job_.source.c_str()));
+            finishText_ = Text(IDS_EXT_ERR_SOURCE_NOT_FOUND);
             return kExtractFailed;
         }
         const bool isIso = !IsWimSource(job_.source);
         int init = sys_.dism.initialize();
         if (init != 0)
-            return Fail(FormatText(T(IDS_EXT_FMT_RESULT).c_str(), T(IDS_EXT_ERR_DISM_INIT).c_str(), init));
+            return Fail(FormatText(Text(IDS_EXT_FMT_RESULT).c_str(), Text(IDS_EXT_ERR_DISM_INIT).c_str(), init));
         dismUp_ = true;
 
         std::wstring install = job_.source;
@@ -85,14 +83,14 @@ private:
         if (!extract) {
             if (!Detach()) return kExtractFailed;
             ShutDownDism();
-            finishText_ = T(IDS_EXT_INDEX_NAMES_COMPLETE);
+            finishText_ = Text(IDS_EXT_INDEX_NAMES_COMPLETE);
             return kExtractIndexNames;
         }
         return Extract(install);
     }
 
     int AttachIso(std::wstring& install) {
-        Status(T(IDS_EXT_MOUNTING_ISO));
+        Status(Text(IDS_EXT_MOUNTING_ISO));
         VirtualStorageType type{kStorageTypeIso, kStorageVendorMicrosoft};
         HANDLE raw = nullptr;
         DWORD result = sys_.disk.open(&type, job_.source.c_str(),
@@ -117,28 +115,28 @@ private:
         wchar_t volume[MAX_PATH + 1] = {};
         if (!sys_.disk.volumeName(path.c_str(), volume, MAX_PATH)) {
             DWORD error = ::GetLastError();
-            return Fail(FormatText(T(IDS_EXT_FMT_CODE).c_str(), T(IDS_EXT_ERR_VOLUME).c_str(), error));
+            return Fail(FormatText(Text(IDS_EXT_FMT_CODE).c_str(), Text(IDS_EXT_ERR_VOLUME).c_str(), error));
         }
         std::wstring volumeName = volume;
         if (volumeName.empty() || volumeName.back() != L'\\') volumeName += L'\\';
-        BuildLog::LogLine(FormatText(T(IDS_EXT_FMT_VOLUME).c_str(), volumeName.c_str()));
+        BuildLog::LogLine(FormatText(Text(IDS_EXT_FMT_VOLUME).c_str(), volumeName.c_str()));
         install = BelowVolume(volumeName, L"sources\\install.wim");
         if (!sys_.files.exists(install)) {
             install = BelowVolume(volumeName, L"sources\\install.esd");
-            if (!sys_.files.exists(install)) return Fail(T(IDS_EXT_ERR_NO_INSTALL_WIM));
+            if (!sys_.files.exists(install)) return Fail(Text(IDS_EXT_ERR_NO_INSTALL_WIM));
         }
         return kExtractSuccess;
     }
 
     int FailTwo(unsigned text, DWORD result) {
         DWORD error = ::GetLastError();
-        return Fail(FormatText(T(IDS_EXT_FMT_TWO_CODES).c_str(), T(text).c_str(), result, error));
+        return Fail(FormatText(Text(IDS_EXT_FMT_TWO_CODES).c_str(), Text(text).c_str(), result, error));
     }
 
     int DismFailure(unsigned text, int result) {
         DWORD error = ::GetLastError();
         uint32_t exit = result == 9 ? sys_.dism.lastExitCode() : 0;
-        return Fail(FormatText(T(IDS_EXT_FMT_DISM_FAILURE).c_str(), T(text).c_str(), result, exit, error));
+        return Fail(FormatText(Text(IDS_EXT_FMT_DISM_FAILURE).c_str(), Text(text).c_str(), result, exit, error));
     }
 
     int ReadIndexes(const std::wstring& install) {
@@ -147,7 +145,7 @@ private:
         if (result != 0) return DismFailure(IDS_EXT_ERR_READ_INDEXES, result);
         job_.table = ParseIndexTable(lines);
         if (job_.table.autoIndex == 0)
-            return Fail(FormatText(T(IDS_EXT_FMT_CODE).c_str(), T(IDS_EXT_ERR_NO_INDEX).c_str(),
+            return Fail(FormatText(Text(IDS_EXT_FMT_CODE).c_str(), Text(IDS_EXT_ERR_NO_INDEX).c_str(),
                                    static_cast<unsigned>(job_.table.entries.size())));
         return kExtractSuccess;
     }
@@ -159,7 +157,7 @@ private:
         DWORD result = sys_.disk.detach(disk_.Get(), 0, 0);
         disk_.Reset();
         if (result == ERROR_SUCCESS) return true;
-        Fail(FormatText(T(IDS_EXT_FMT_CODE).c_str(), T(IDS_EXT_ERR_DETACH).c_str(), result));
+        Fail(FormatText(Text(IDS_EXT_FMT_CODE).c_str(), Text(IDS_EXT_ERR_DETACH).c_str(), result));
         return false;
     }
 
@@ -197,10 +195,10 @@ private:
         if (!sizeKnown && spaceError == 0) spaceError = ::GetLastError();
         // Twice the image, in 64 bits; a failed query counts as too little.
         if (!spaceKnown || !sizeKnown || imageBytes > UINT64_MAX / 2 || freeBytes <= imageBytes * 2)
-            return Fail(FormatText(T(IDS_EXT_FMT_CODE).c_str(), T(IDS_EXT_ERR_FREE_SPACE).c_str(), spaceError));
+            return Fail(FormatText(Text(IDS_EXT_FMT_CODE).c_str(), Text(IDS_EXT_ERR_FREE_SPACE).c_str(), spaceError));
 
-        Status(T(IDS_EXT_EXPORTING));
-        BuildLog::LogLine(FormatText(T(IDS_EXT_FMT_EXPORTING_LOG).c_str(), T(IDS_EXT_EXPORTING).c_str(), index,
+        Status(Text(IDS_EXT_EXPORTING));
+        BuildLog::LogLine(FormatText(Text(IDS_EXT_FMT_EXPORTING_LOG).c_str(), Text(IDS_EXT_EXPORTING).c_str(), index,
                                      name.c_str()));
         const std::wstring workFolder = job_.workFolder + L"\\Extract_WinRE";
         ::CreateDirectoryW(workFolder.c_str(), nullptr);
@@ -211,40 +209,40 @@ private:
         // A cancel stops DISM's export: that is the user's abort, not a failure.
         if (result != 0 && state_.CancelRequested()) return Aborted();
         if (result != 0) return DismFailure(IDS_EXT_ERR_EXPORT, result);
-        Detail(kExtractNoteInformation, T(IDS_EXT_EXPORTED));
+        Detail(kExtractNoteInformation, Text(IDS_EXT_EXPORTED));
         if (!Detach()) return kExtractFailed;
 
         Ask(state_, std::make_unique<ReplyRequest>(kExtractCheckpoint, std::wstring()), kCheckpointMarker);
         int32_t reply = WaitAnswer(state_);
         if (reply != kCheckpointGoOn || state_.CancelRequested()) return Aborted();
-        PostNote(state_, std::make_unique<ProgressNote>(kExtractNoteControl, T(IDS_EXT_DISABLE_CANCEL), 1));
+        PostNote(state_, std::make_unique<ProgressNote>(kExtractNoteControl, Text(IDS_EXT_DISABLE_CANCEL), 1));
 
         const std::wstring mount = workFolder + L"\\mount";
         bool warnings = !CleanStaleMount(mount);
-        const std::wstring windows = T(IDS_EXT_WINDOWS);
-        Status(FormatText(T(IDS_EXT_FMT_MOUNTING).c_str(), windows.c_str()));
+        const std::wstring windows = Text(IDS_EXT_WINDOWS);
+        Status(FormatText(Text(IDS_EXT_FMT_MOUNTING).c_str(), windows.c_str()));
         ::CreateDirectoryW(mount.c_str(), nullptr);
         ::SetFileAttributesW(workWim_.c_str(), FILE_ATTRIBUTE_NORMAL);
         for (;;) {
             result = sys_.dism.mountReadOnly(workWim_, mount);
             if (result == 0) break;
-            BuildLog::LogLine(FormatText(T(IDS_EXT_FMT_ERR_MOUNT).c_str(), windows.c_str(), result,
+            BuildLog::LogLine(FormatText(Text(IDS_EXT_FMT_ERR_MOUNT).c_str(), windows.c_str(), result,
                                          sys_.dism.lastExitCode()));
             if (!AskRetry(IDS_EXT_FMT_ASK_MOUNT, IDS_EXT_CAPTION_MOUNT, mount)) {
-                finishText_ = T(IDS_EXT_FAILED);
+                finishText_ = Text(IDS_EXT_FAILED);
                 return kExtractFailed;
             }
         }
-        Detail(kExtractNoteInformation, T(IDS_EXT_MOUNTED));
-        Status(T(IDS_EXT_EXTRACTING));
+        Detail(kExtractNoteInformation, Text(IDS_EXT_MOUNTED));
+        Status(Text(IDS_EXT_EXTRACTING));
 
         bool failed = !CopyWinRE(mount, index, name);
 
-        Status(FormatText(T(IDS_EXT_FMT_UNMOUNTING).c_str(), windows.c_str()));
+        Status(FormatText(Text(IDS_EXT_FMT_UNMOUNTING).c_str(), windows.c_str()));
         for (;;) {
             result = sys_.dism.unmountDiscarding(mount);
             if (result == 0) break;
-            BuildLog::LogLine(FormatText(T(IDS_EXT_FMT_ERR_UNMOUNT).c_str(), windows.c_str(), result,
+            BuildLog::LogLine(FormatText(Text(IDS_EXT_FMT_ERR_UNMOUNT).c_str(), windows.c_str(), result,
                                          sys_.dism.lastExitCode()));
             if (!AskRetry(IDS_EXT_FMT_ASK_UNMOUNT, IDS_EXT_CAPTION_UNMOUNT, mount)) {
                 CleanStaleMount(mount);
@@ -255,35 +253,35 @@ private:
         ::SetFileAttributesW(workWim_.c_str(), FILE_ATTRIBUTE_NORMAL);
         ::DeleteFileW(workWim_.c_str());
         workWim_.clear();
-        if (result == 0) Detail(kExtractNoteInformation, T(IDS_EXT_UNMOUNTED));
+        if (result == 0) Detail(kExtractNoteInformation, Text(IDS_EXT_UNMOUNTED));
         ShutDownDism();
 
         if (failed) {
-            finishText_ = T(IDS_EXT_FAILED);
+            finishText_ = Text(IDS_EXT_FAILED);
             BuildLog::LogLine(finishText_);
             return kExtractFailed;
         }
         if (warnings) {
-            finishText_ = T(IDS_EXT_WARNINGS);
+            finishText_ = Text(IDS_EXT_WARNINGS);
             BuildLog::LogLine(finishText_);
             return kExtractWarnings;
         }
-        Detail(kExtractNoteInformation, T(IDS_EXT_LOCATION) + L" " + job_.extractedPath);
-        finishText_ = T(IDS_EXT_SUCCESS);
+        Detail(kExtractNoteInformation, Text(IDS_EXT_LOCATION) + L" " + job_.extractedPath);
+        finishText_ = Text(IDS_EXT_SUCCESS);
         BuildLog::LogLine(finishText_);
         return kExtractSuccess;
     }
 
     // A Retry/Cancel question; true for Retry.
     bool AskRetry(unsigned message, unsigned caption, const std::wstring& mount) {
-        std::wstring text = FormatText(T(message).c_str(), T(IDS_EXT_WINDOWS).c_str(), mount.c_str());
-        Ask(state_, std::make_unique<ReplyRequest>(kExtractRetryCancel, text, T(caption)), kRetryCancelMarker);
-        BuildLog::LogLine(T(IDS_EXT_USER_PROMPT));
+        std::wstring text = FormatText(Text(message).c_str(), Text(IDS_EXT_WINDOWS).c_str(), mount.c_str());
+        Ask(state_, std::make_unique<ReplyRequest>(kExtractRetryCancel, text, Text(caption)), kRetryCancelMarker);
+        BuildLog::LogLine(Text(IDS_EXT_USER_PROMPT));
         if (WaitAnswer(state_) == kRetry) {
-            BuildLog::LogLine(T(IDS_EXT_USER_RETRY));
+            BuildLog::LogLine(Text(IDS_EXT_USER_RETRY));
             return true;
         }
-        BuildLog::LogLine(T(IDS_EXT_USER_CANCEL));
+        BuildLog::LogLine(Text(IDS_EXT_USER_CANCEL));
         return false;
     }
 
@@ -293,21 +291,21 @@ private:
         bool found = false;
         int result = sys_.dism.isMounted(mount, found);
         if (result != 0) {
-            Warning(FormatText(T(IDS_EXT_FMT_WARN_STALE_CHECK).c_str(), result, sys_.dism.lastExitCode()));
+            Warning(FormatText(Text(IDS_EXT_FMT_WARN_STALE_CHECK).c_str(), result, sys_.dism.lastExitCode()));
             return false;
         }
         if (!found) return true;
-        BuildLog::LogLine(FormatText(T(IDS_EXT_FMT_MOUNT_IN_USE).c_str(), mount.c_str()));
-        BuildLog::LogLine(T(IDS_EXT_PERFORMING_CLEANUP));
+        BuildLog::LogLine(FormatText(Text(IDS_EXT_FMT_MOUNT_IN_USE).c_str(), mount.c_str()));
+        BuildLog::LogLine(Text(IDS_EXT_PERFORMING_CLEANUP));
         result = sys_.dism.unmountDiscarding(mount);
         if (result != 0) {
-            Warning(FormatText(T(IDS_EXT_FMT_WARN_STALE_UNMOUNT).c_str(), result, sys_.dism.lastExitCode()));
+            Warning(FormatText(Text(IDS_EXT_FMT_WARN_STALE_UNMOUNT).c_str(), result, sys_.dism.lastExitCode()));
             clean = false;
         }
         DeleteTree(mount);
         result = sys_.dism.cleanupMountPoints();
         if (result != 0) {
-            Warning(FormatText(T(IDS_EXT_FMT_WARN_CLEANUP).c_str(), result, sys_.dism.lastExitCode()));
+            Warning(FormatText(Text(IDS_EXT_FMT_WARN_CLEANUP).c_str(), result, sys_.dism.lastExitCode()));
             clean = false;
         }
         return clean;
@@ -327,26 +325,26 @@ private:
         std::wstring base = ExtractedBaseName(job_.programFolder, infoRead, info, index, name);
         std::wstring target = ExtractedFileName(base, [](const std::wstring& p) { return FileExists(p); });
         if (!sys_.files.exists(source)) {
-            Detail(kExtractNoteError, T(IDS_EXT_ERR_NO_WINRE));
-            BuildLog::LogLine(T(IDS_EXT_ERR_NO_WINRE));
+            Detail(kExtractNoteError, Text(IDS_EXT_ERR_NO_WINRE));
+            BuildLog::LogLine(Text(IDS_EXT_ERR_NO_WINRE));
             return false;
         }
         // A hidden or system target (suffix 99 taken again) would refuse the copy.
         ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         sys_.files.copy(source, target);
         if (!FileExists(target)) {
-            Detail(kExtractNoteError, T(IDS_EXT_ERR_COPY));
-            BuildLog::LogLine(T(IDS_EXT_ERR_COPY));
+            Detail(kExtractNoteError, Text(IDS_EXT_ERR_COPY));
+            BuildLog::LogLine(Text(IDS_EXT_ERR_COPY));
             return false;
         }
         // WinRE on Windows media is hidden and system; a hidden copy would not
         // show in the file dialogs that pick it later.
         ::SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         const std::wstring details = DetailsFileName(target);
-        WriteBuildText(details, DetailsText(target, job_.source, index, name, info, T));
+        WriteBuildText(details, DetailsText(target, job_.source, index, name, info, Text));
         ::SetFileAttributesW(details.c_str(), FILE_ATTRIBUTE_NORMAL);
         job_.extractedPath = target;
-        Detail(kExtractNoteInformation, T(IDS_EXT_EXTRACTED));
+        Detail(kExtractNoteInformation, Text(IDS_EXT_EXTRACTED));
         return true;
     }
 
@@ -380,7 +378,7 @@ int RunExtraction(WorkerState& state, ExtractionJob& job, ExtractionSystem& syst
 void ExtractionWorker(WorkerState& state) {
     auto* job = static_cast<ExtractionJob*>(state.parameter);
     if (job == nullptr) {
-        PostNote(state, ProgressNote::Finished(T(IDS_EXT_FAILED), kExtractFailed));
+        PostNote(state, ProgressNote::Finished(Text(IDS_EXT_FAILED), kExtractFailed));
         return;
     }
     if (job->system != nullptr) {

@@ -3,6 +3,7 @@
 #include "core/BackgroundWorker.h"
 #include "core/BuildLog.h"
 #include "core/HostInfo.h"
+#include "core/ResourceText.h"
 #include "res/TextIds.h"
 
 namespace qf {
@@ -14,7 +15,7 @@ SuitabilityHost RunningWindows() {
 
 bool CheckSelectedWim(HWND owner, const WimDetails& details, WorkerState* state) {
     if (!owner && !state) return false;
-    std::vector<SuitabilityFinding> findings = SuitabilityFindings(details, RunningWindows(), WimText);
+    std::vector<SuitabilityFinding> findings = SuitabilityFindings(details, RunningWindows(), Text);
     if (state) {
         for (const SuitabilityFinding& f : findings) {
             BuildLog::LogLine(f.logLine);
@@ -24,8 +25,8 @@ bool CheckSelectedWim(HWND owner, const WimDetails& details, WorkerState* state)
         }
         return true;
     }
-    std::wstring programName = WimText(IDS_PROGRAM_NAME);
-    std::wstring warning = WimText(IDS_SUIT_CAPTION_WARNING);
+    std::wstring programName = Text(IDS_PROGRAM_NAME);
+    std::wstring warning = Text(IDS_SUIT_CAPTION_WARNING);
     for (const SuitabilityFinding& f : findings) {
         if (f.kind == SuitabilityKind::NotWinRE) {
             ::MessageBoxW(owner, f.message.c_str(), programName.c_str(), MB_OK | MB_ICONERROR);

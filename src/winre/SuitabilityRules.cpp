@@ -10,8 +10,6 @@
 namespace qf {
 namespace {
 
-bool BuildEntryUsed(const ImageProgramEntry& entry) { return entry.present || entry.p1 != 0; }
-
 // Yes for the right architecture only: an unknown one (0) differs too.
 bool ArchitectureMatches(int architecture, bool host64) {
     return architecture == (host64 ? kWimArchX64 : kWimArchX86);

@@ -34,8 +34,6 @@ private:
 
 }  // namespace
 
-std::wstring WimText(unsigned number) { return ResourceText::Load(number).Wide(); }
-
 WimDetails& SelectedWimDetails() {
     static WimDetails details;
     return details;
@@ -48,17 +46,17 @@ void ReadWimDetails(int mode, WimDetails& details, bool infoOnly, bool waitCurso
     details.mode = mode;
     if (path.size() >= kWimDetailsPathBuffer) {
         // Cutting it would read another file; the results stay "failed".
-        BuildLog::LogLine(FormatText(WimText(IDS_WIMD_FMT_WARN_PATH_TOO_LONG).c_str(), static_cast<int>(path.size())));
+        BuildLog::LogLine(FormatText(Text(IDS_WIMD_FMT_WARN_PATH_TOO_LONG).c_str(), static_cast<int>(path.size())));
         return;
     }
     details.fullPath = path;
     SplitWimPath(path, details.folder, details.fileName);
 
-    std::wstring modeName = WimDetailsModeName(mode, WimText);
+    std::wstring modeName = WimDetailsModeName(mode, Text);
     if (modeName.empty())
-        BuildLog::LogLine(FormatText(WimText(IDS_WIMD_FMT_LOG).c_str(), path.c_str()));
+        BuildLog::LogLine(FormatText(Text(IDS_WIMD_FMT_LOG).c_str(), path.c_str()));
     else
-        BuildLog::LogLine(FormatText(WimText(IDS_WIMD_FMT_LOG_MODE).c_str(), modeName.c_str(), path.c_str()));
+        BuildLog::LogLine(FormatText(Text(IDS_WIMD_FMT_LOG_MODE).c_str(), modeName.c_str(), path.c_str()));
 
     DismSession dism;
     const GeneralSettings& general = General();
@@ -66,7 +64,7 @@ void ReadWimDetails(int mode, WimDetails& details, bool infoOnly, bool waitCurso
                                          general.dismSaveLog ? Process().paths.dismLogPath : std::wstring(),
                                          general.dismLogLevel);
     if (details.dismResult != kDismOk) {
-        BuildLog::LogLine(WimText(IDS_WIMD_WARN_DISM_INIT));
+        BuildLog::LogLine(Text(IDS_WIMD_WARN_DISM_INIT));
         return;
     }
 
@@ -76,14 +74,14 @@ void ReadWimDetails(int mode, WimDetails& details, bool infoOnly, bool waitCurso
     }
     if (details.informationResult == kDismOk) {
         details.informationLoaded = true;
-        SetInformationTexts(details, WimText);
+        SetInformationTexts(details, Text);
     } else {
-        BuildLog::LogLine(WimText(IDS_WIMD_WARN_VERSION));
+        BuildLog::LogLine(Text(IDS_WIMD_WARN_VERSION));
         details.information.Clear();
     }
 
     if (infoOnly) {
-        LogDetail(WimSummaryLine(details, WimText));
+        LogDetail(WimSummaryLine(details, Text));
         dism.Shutdown();
         return;
     }
@@ -93,17 +91,17 @@ void ReadWimDetails(int mode, WimDetails& details, bool infoOnly, bool waitCurso
         details.programListResult = ListImagePrograms(dism, path, details.programs);
     }
     if (details.programListResult == kDismTooOld) {
-        LogDetail(WimText(IDS_WIMD_LISTING_UNSUPPORTED));
-        LogDetail(WimVersionDetailLine(details, WimText));
+        LogDetail(Text(IDS_WIMD_LISTING_UNSUPPORTED));
+        LogDetail(WimVersionDetailLine(details, Text));
     } else if (details.programListResult != kDismOk) {
         unsigned exitCode = details.programListResult == kDismExitCode ? dism.LastExitCode() : 0;
-        BuildLog::LogLine(FormatText(WimText(IDS_WIMD_FMT_WARN_PROGRAMS).c_str(), details.programListResult, exitCode));
-        LogDetail(WimVersionDetailLine(details, WimText));
+        BuildLog::LogLine(FormatText(Text(IDS_WIMD_FMT_WARN_PROGRAMS).c_str(), details.programListResult, exitCode));
+        LogDetail(WimVersionDetailLine(details, Text));
     } else {
         details.programListLoaded = true;
-        RefineWimTexts(details, WimText);
-        LogDetail(WimSummaryLine(details, WimText));
-        if (IsBuilderImage(details.programs)) LogDetail(ProgramStatusLine(details.programs, WimText));
+        RefineWimTexts(details, Text);
+        LogDetail(WimSummaryLine(details, Text));
+        if (IsBuilderImage(details.programs)) LogDetail(ProgramStatusLine(details.programs, Text));
     }
     dism.Shutdown();
 }

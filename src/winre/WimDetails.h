@@ -108,9 +108,6 @@ WimDetailsColumns WimDetailsColumnWidths(int listWidth, int scrollBarWidth);
 // requirements check for the suitability check and the build.
 WimDetails& SelectedWimDetails();
 
-// The program's numbered texts in the current language.
-std::wstring WimText(unsigned number);
-
 // Fills the record from the WIM at path. infoOnly skips the program
 // listing; waitCursor shows the wait cursor while reading. Callers look at
 // the record's results and loaded flags.

@@ -4,22 +4,12 @@
 
 #include "build/BuildConfig.h"
 #include "core/BuildLog.h"
+#include "core/ResourceText.h"
 #include "res/ResourceIds.h"
 #include "res/TextIds.h"
 
 namespace qf {
 namespace {
-
-void AddColumn(HWND list, int index, unsigned text, int width) {
-    std::wstring label = WimText(text);
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = width;
-    column.pszText = label.data();
-    column.iSubItem = index;
-    ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
-}
 
 void AddRows(HWND list, const std::vector<WimDetailsRow>& rows) {
     for (const WimDetailsRow& row : rows) {
@@ -37,7 +27,7 @@ void AddRows(HWND list, const std::vector<WimDetailsRow>& rows) {
     }
 }
 
-void Initialise(HWND dialog) {
+void InitialiseDetails(HWND dialog) {
     HWND details = ::GetDlgItem(dialog, IDC_WIMD_DETAILS);
     HWND programs = ::GetDlgItem(dialog, IDC_WIMD_PROGRAMS);
     const LPARAM style = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
@@ -46,10 +36,10 @@ void Initialise(HWND dialog) {
     RECT rect{};
     ::GetWindowRect(details, &rect);
     WimDetailsColumns widths = WimDetailsColumnWidths(rect.right - rect.left, ::GetSystemMetrics(SM_CXVSCROLL));
-    AddColumn(details, 0, IDS_WIMD_COLUMN_ITEM, widths.item);
-    AddColumn(details, 1, IDS_WIMD_COLUMN_VALUE, widths.value);
-    AddColumn(programs, 0, IDS_WIMD_COLUMN_PROGRAM, widths.program);
-    AddColumn(programs, 1, IDS_WIMD_COLUMN_VERSION, widths.version);
+    AddListColumn(details, 0, IDS_WIMD_COLUMN_ITEM, widths.item);
+    AddListColumn(details, 1, IDS_WIMD_COLUMN_VALUE, widths.value);
+    AddListColumn(programs, 0, IDS_WIMD_COLUMN_PROGRAM, widths.program);
+    AddListColumn(programs, 1, IDS_WIMD_COLUMN_VERSION, widths.version);
 
     const WimDetailsDialogInputs& inputs = WimDetailsDialogState();
     const BuildConfig& config = PrimaryBuildConfig();
@@ -58,12 +48,12 @@ void Initialise(HWND dialog) {
         ChooseWimDetailsSource(inputs.mode, inputs.rowIndex, search.size(), BootWimRequestPath(),
                                config.winreLocationText + L"\\" + config.winreFileName, config.selectedWim);
     if (!source.known) {
-        BuildLog::LogLine(WimText(IDS_WIMD_WARN_UNKNOWN_MODE));
-        AddRows(details, UnknownModeRows(WimText));
+        BuildLog::LogLine(Text(IDS_WIMD_WARN_UNKNOWN_MODE));
+        AddRows(details, UnknownModeRows(Text));
         return;
     }
-    std::wstring title = FormatText(WimText(IDS_WIMD_FMT_TITLE_MODE).c_str(),
-                                    WimDetailsModeName(inputs.mode, WimText).c_str());
+    std::wstring title = FormatText(Text(IDS_WIMD_FMT_TITLE_MODE).c_str(),
+                                    WimDetailsModeName(inputs.mode, Text).c_str());
     ::SetWindowTextW(dialog, title.c_str());
     // A record read for the dialog lives only until the lists are filled.
     WimDetails read;
@@ -72,11 +62,22 @@ void Initialise(HWND dialog) {
         record = &search[source.searchIndex];
     else
         ReadWimDetails(inputs.mode, read, false, true, source.path);
-    AddRows(details, WimDetailsRows(*record, WimText));
-    AddRows(programs, WimProgramRows(*record, WimText));
+    AddRows(details, WimDetailsRows(*record, Text));
+    AddRows(programs, WimProgramRows(*record, Text));
 }
 
 }  // namespace
+
+void AddListColumn(HWND list, int index, unsigned text, int width) {
+    std::wstring label = Text(text);
+    LVCOLUMNW column{};
+    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
+    column.fmt = LVCFMT_LEFT;
+    column.cx = width;
+    column.pszText = label.data();
+    column.iSubItem = index;
+    ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
+}
 
 WimDetailsDialogInputs& WimDetailsDialogState() {
     static WimDetailsDialogInputs inputs;
@@ -96,7 +97,7 @@ std::wstring& BootWimRequestPath() {
 INT_PTR CALLBACK WimDetailsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     switch (message) {
         case WM_INITDIALOG:
-            Initialise(dialog);
+            InitialiseDetails(dialog);
             return TRUE;
         case WM_COMMAND:
             if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {

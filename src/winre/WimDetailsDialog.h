@@ -22,6 +22,9 @@ WimDetailsDialogInputs& WimDetailsDialogState();
 std::vector<WimDetails>& WinRESearchRecords();
 std::wstring& BootWimRequestPath();
 
+// Adds a left-aligned column with numbered text text to a report list view.
+void AddListColumn(HWND list, int index, unsigned text, int width);
+
 // The dialog's procedure (template IDD_WIM_DETAILS); the lParam of its
 // creation is unused.
 INT_PTR CALLBACK WimDetailsDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

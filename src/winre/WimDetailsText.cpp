@@ -17,8 +17,6 @@ std::wstring Quad(const ImageProgramEntry& e) {
     return Triple(e.p1, e.p2, e.p3) + L'.' + std::to_wstring(e.p4);
 }
 
-bool BuildEntryUsed(const ImageProgramEntry& entry) { return entry.present || entry.p1 != 0; }
-
 }  // namespace
 
 std::wstring WimDetailsModeName(int mode, WimTextLoader text) {

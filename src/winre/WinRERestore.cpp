@@ -16,8 +16,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 class Restore {
 public:
     Restore(WorkerState& state, const BuildConfig& config, const FileOperations& ops)

@@ -7,6 +7,7 @@
 #include "core/FileCopy.h"
 #include "core/FileIo.h"
 #include "core/HostInfo.h"
+#include "core/ResourceText.h"
 #include "core/TextWriter.h"
 #include "core/WinHandles.h"
 #include "process/ProcessState.h"
@@ -168,8 +169,6 @@ bool CompareWithProgress(const std::wstring& first, const std::wstring& second, 
     }
 }
 
-std::wstring Text(unsigned number) { return WimText(number); }
-
 void Finish(WorkerState& state, const std::wstring& text, int code, const std::wstring& destination = {}) {
     auto note = ProgressNote::Finished(text, code);
     note->detail = destination;
@@ -284,7 +283,7 @@ void WimCopyWorker(WorkerState& state) {
         }
     }
     BuildLog::LogText(IDS_WRS_COPY_COMPLETED);
-    std::wstring details = CopyDetailsText(request->details, destination, source, WimText);
+    std::wstring details = CopyDetailsText(request->details, destination, source, Text);
     WriteBuildText(CopyPath(program, number.number, L".txt"), details, false);
     Finish(state, Text(IDS_WRS_COPY_COMPLETED), 1, destination);
 }

@@ -41,7 +41,7 @@ HMODULE ModuleOf(const wchar_t* type, int id) {
 HWND Item(HWND dialog, int id) { return ::GetDlgItem(dialog, id); }
 HWND List(HWND dialog) { return Item(dialog, IDC_WRS_LIST); }
 
-void SetText(HWND dialog, int id, unsigned text) { ::SetDlgItemTextW(dialog, id, WimText(text).c_str()); }
+void SetText(HWND dialog, int id, unsigned text) { ::SetDlgItemTextW(dialog, id, Text(text).c_str()); }
 void SetNumber(HWND dialog, int id, int value) { ::SetDlgItemTextW(dialog, id, std::to_wstring(value).c_str()); }
 bool Checked(HWND dialog, int id) { return ::IsDlgButtonChecked(dialog, id) == BST_CHECKED; }
 
@@ -58,7 +58,7 @@ void SetCell(HWND list, int row, int column, const std::wstring& value) {
 }
 
 int AppendRow(HWND list, const WimDetails& record) {
-    SearchRow row = SearchRowOf(record, WimText);
+    SearchRow row = SearchRowOf(record, Text);
     LVITEMW item{};
     item.mask = LVIF_TEXT;
     item.iItem = static_cast<int>(::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
@@ -69,17 +69,6 @@ int AppendRow(HWND list, const WimDetails& record) {
     SetCell(list, at, 2, row.version);
     SetCell(list, at, 3, row.location);
     return at;
-}
-
-void AddColumn(HWND list, int index, unsigned text, int width) {
-    std::wstring label = WimText(text);
-    LVCOLUMNW column{};
-    column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT | LVCF_SUBITEM;
-    column.fmt = LVCFMT_LEFT;
-    column.cx = width;
-    column.pszText = label.data();
-    column.iSubItem = index;
-    ::SendMessageW(list, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(&column));
 }
 
 void ApplyView(HWND dialog) {
@@ -105,7 +94,7 @@ void CopyOptions(HWND dialog) {
     options.networkDrives = Checked(dialog, IDC_WRS_NETWORK);
 }
 
-void Initialise(HWND dialog) {
+void InitialiseSearch(HWND dialog) {
     Dialog() = SearchDialog{dialog};
     WinRESearchRecords().clear();
     SetText(dialog, IDC_WRS_INSTRUCTION, IDS_WRS_INSTRUCTION);
@@ -129,10 +118,10 @@ void Initialise(HWND dialog) {
     RECT rect{};
     ::GetWindowRect(list, &rect);
     SearchColumns widths = SearchColumnWidths(rect.right - rect.left, ::GetSystemMetrics(SM_CXVSCROLL));
-    AddColumn(list, 0, IDS_WRS_COLUMN_FILE, widths.file);
-    AddColumn(list, 1, IDS_WRS_COLUMN_TYPE, widths.type);
-    AddColumn(list, 2, IDS_WRS_COLUMN_VERSION, widths.version);
-    AddColumn(list, 3, IDS_WRS_COLUMN_LOCATION, widths.location);
+    AddListColumn(list, 0, IDS_WRS_COLUMN_FILE, widths.file);
+    AddListColumn(list, 1, IDS_WRS_COLUMN_TYPE, widths.type);
+    AddListColumn(list, 2, IDS_WRS_COLUMN_VERSION, widths.version);
+    AddListColumn(list, 3, IDS_WRS_COLUMN_LOCATION, widths.location);
     ApplyView(dialog);
 }
 
@@ -182,7 +171,7 @@ void LoadDetailsIfNeeded(HWND dialog, size_t index) {
     const std::wstring path = record.fullPath;
     ReadWimDetails(kWimDetailsWinRESearch, record, false, true, path);
     record.rowIndex = row;
-    SearchRow texts = SearchRowOf(record, WimText);
+    SearchRow texts = SearchRowOf(record, Text);
     SetCell(List(dialog), row, 1, texts.type);
     SetCell(List(dialog), row, 2, texts.version);
 }
@@ -195,7 +184,7 @@ void Adopt(const std::wstring& path) {
 }
 
 void Box(HWND dialog, unsigned text, unsigned caption, UINT icon) {
-    ::MessageBoxW(dialog, WimText(text).c_str(), WimText(caption).c_str(), MB_OK | icon);
+    ::MessageBoxW(dialog, Text(text).c_str(), Text(caption).c_str(), MB_OK | icon);
 }
 
 void StartCopy(HWND dialog, size_t index, bool adopt) {
@@ -320,7 +309,7 @@ void OnNote(HWND dialog, std::unique_ptr<ProgressNote> note) {
     if (note->kind != kNoteFinished || note->code <= 0) return;
     Workers().copy.Stop();
     SearchDialog& d = Dialog();
-    CopyOutcome outcome = CopyOutcomeOf(note->code, note->text, d.adoptCopy, WimText);
+    CopyOutcome outcome = CopyOutcomeOf(note->code, note->text, d.adoptCopy, Text);
     d.copying = false;
     ApplyView(dialog);
     if (outcome.adopt) Adopt(note->detail);
@@ -352,7 +341,7 @@ void OnClose(HWND dialog) {
 INT_PTR CALLBACK WinRESearchDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case WM_INITDIALOG:
-            Initialise(dialog);
+            InitialiseSearch(dialog);
             return TRUE;
         case WM_COMMAND:
             switch (LOWORD(wParam)) {

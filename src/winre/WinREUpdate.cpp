@@ -18,8 +18,6 @@
 namespace qf {
 namespace {
 
-std::wstring Text(UINT number) { return ResourceText::Load(number).Wide(); }
-
 std::wstring WithCode(UINT text, uint32_t error) {
     return FormatText(Text(IDS_FMT_ERROR_CODE).c_str(), Text(text).c_str(), error);
 }

@@ -14,6 +14,7 @@
 
 #include "core/BuildLog.h"
 #include "core/HostInfo.h"
+#include "core/ResourceText.h"
 #include "core/WorkerSlots.h"
 #include "process/OptionalFunctions.h"
 #include "process/ProcessState.h"
@@ -91,7 +92,7 @@ int Search(int argc, wchar_t** argv) {
         if (message.message == kFoundWimMessage) {
             std::unique_ptr<WimDetails> record(reinterpret_cast<WimDetails*>(message.wParam));
             std::string key = "row." + std::to_string(rows++);
-            SearchRow row = SearchRowOf(*record, WimText);  // the list's texts
+            SearchRow row = SearchRowOf(*record, Text);  // the list's texts
             Put(key, record->fullPath + L"|" + row.type + L"|" + row.version + L"|" + record->architectureText +
                          L"|" + row.location);
         } else if (message.message == kNoteMessage) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/BackgroundWorker.h"
+#include "core/ResourceText.h"
 #include "winre/PostedRecords.h"
 #include "winre/Suitability.h"
 
@@ -55,12 +56,12 @@ TEST(Suitability, FindingsInTheirOrder) {
         {"WinPE stops at once", Wim(6, 3, 9600, kWimArchX86, false), win10, {K::NotWinRE}},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Kinds(SuitabilityFindings(c.wim, c.host, WimText)), c.kinds) << c.name;
+        EXPECT_EQ(Kinds(SuitabilityFindings(c.wim, c.host, Text)), c.kinds) << c.name;
 }
 
 TEST(Suitability, TextsOfBothForms) {
     const SuitabilityHost win10{10, 0, 19045, true};
-    auto version = SuitabilityFindings(Wim(6, 3, 9600, kWimArchX64), win10, WimText);
+    auto version = SuitabilityFindings(Wim(6, 3, 9600, kWimArchX64), win10, Text);
     ASSERT_EQ(version.size(), 1u);
     EXPECT_EQ(version[0].message,
               L"Selected WIM file is for a different version of Windows.\nUsing this WIM file is not recommended.\n\n"
@@ -71,7 +72,7 @@ TEST(Suitability, TextsOfBothForms) {
               L"Selected WinRE WIM file is for a different version of Windows.\r\nUsing this WIM file is not "
               L"recommended.\r\n  - WIM version: 6.3.9600 (Windows 8.1)\r\n  - Windows version: 10.0.19045 (Windows 10)");
 
-    auto older = SuitabilityFindings(Wim(10, 0, 19041, kWimArchX64), SuitabilityHost{10, 0, 22621, true}, WimText);
+    auto older = SuitabilityFindings(Wim(10, 0, 19041, kWimArchX64), SuitabilityHost{10, 0, 22621, true}, Text);
     ASSERT_EQ(older.size(), 1u);
     EXPECT_EQ(older[0].message,
               L"Selected WIM file is for an older build of Windows.\nIf possible, it's recommended to use a WIM file "
@@ -82,7 +83,7 @@ TEST(Suitability, TextsOfBothForms) {
               L"Selected WinRE WIM file is for an older build of Windows. If possible, it's\r\nrecommended to use a "
               L"WIM file for the current build of Windows.\r\n  - WIM version: 10.0.19041 | Windows version: 10.0.22621");
 
-    auto arch = SuitabilityFindings(Wim(10, 0, 19045, kWimArchX86), win10, WimText);
+    auto arch = SuitabilityFindings(Wim(10, 0, 19045, kWimArchX86), win10, Text);
     ASSERT_EQ(arch.size(), 1u);
     EXPECT_EQ(arch[0].message,
               L"Selected WIM file is a different architecture than Windows.\nUsing this WIM file is not recommended."
@@ -92,7 +93,7 @@ TEST(Suitability, TextsOfBothForms) {
               L"Selected WinRE WIM file is a different architecture than Windows.\r\nUsing this WIM file is not "
               L"recommended.\r\n  - WIM architecture: x86 | Windows architecture: x64");
 
-    auto winpe = SuitabilityFindings(Wim(10, 0, 19045, kWimArchX64, false), win10, WimText);
+    auto winpe = SuitabilityFindings(Wim(10, 0, 19045, kWimArchX64, false), win10, Text);
     ASSERT_EQ(winpe.size(), 1u);
     EXPECT_EQ(winpe[0].message, L"Error: Selected WIM file is not a WinRE WIM.");
     EXPECT_EQ(winpe[0].note, winpe[0].message);
@@ -126,7 +127,7 @@ TEST(Suitability, WindowsNames) {
         {10, 0, 21999, L"(Windows 10)"}, {10, 0, 22000, L"(Windows 11)"},  {6, 0, 6002, L"(unknown version)"},
         {0, 0, 0, L"(unknown version)"}, {11, 0, 22000, L"(unknown version)"},
     };
-    for (const Case& c : cases) EXPECT_EQ(WindowsName(c.major, c.minor, c.build, WimText), c.name) << c.build;
+    for (const Case& c : cases) EXPECT_EQ(WindowsName(c.major, c.minor, c.build, Text), c.name) << c.build;
 }
 
 // The reporting form against this test host: an image of no known version
@@ -139,7 +140,7 @@ TEST(Suitability, ReportingFormWarnsThroughNotesAndReply) {
     EXPECT_TRUE(CheckSelectedWim(nullptr, unknown, &state));
     EXPECT_EQ(state.reply.load(), kSuitabilityWarned);
     window.Drain();
-    std::vector<SuitabilityFinding> expected = SuitabilityFindings(unknown, RunningWindows(), WimText);
+    std::vector<SuitabilityFinding> expected = SuitabilityFindings(unknown, RunningWindows(), Text);
     ASSERT_EQ(window.notes.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(window.notes[i].kind, kNoteStatus);

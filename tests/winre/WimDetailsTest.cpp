@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/BuildLog.h"
+#include "core/ResourceText.h"
 #include "support/TestFiles.h"
 #include "winre/WimDetails.h"
 
@@ -76,13 +77,13 @@ TEST(WimDetailsRecord, ClearedValues) {
 }
 
 TEST(WimDetailsTexts, ModeNames) {
-    EXPECT_EQ(WimDetailsModeName(0, WimText), L"");
-    EXPECT_EQ(WimDetailsModeName(1, WimText), L"BootWIM");
-    EXPECT_EQ(WimDetailsModeName(2, WimText), L"WinRE Search");
-    EXPECT_EQ(WimDetailsModeName(3, WimText), L"WinRE Source");
-    EXPECT_EQ(WimDetailsModeName(4, WimText), L"Installed WinRE");
-    EXPECT_EQ(WimDetailsModeName(5, WimText), L"");
-    EXPECT_EQ(WimDetailsModeName(-1, WimText), L"");
+    EXPECT_EQ(WimDetailsModeName(0, Text), L"");
+    EXPECT_EQ(WimDetailsModeName(1, Text), L"BootWIM");
+    EXPECT_EQ(WimDetailsModeName(2, Text), L"WinRE Search");
+    EXPECT_EQ(WimDetailsModeName(3, Text), L"WinRE Source");
+    EXPECT_EQ(WimDetailsModeName(4, Text), L"Installed WinRE");
+    EXPECT_EQ(WimDetailsModeName(5, Text), L"");
+    EXPECT_EQ(WimDetailsModeName(-1, Text), L"");
 }
 
 WimInfo Info(int major, int minor, int build, int arch, bool recovery) {
@@ -125,7 +126,7 @@ TEST(WimDetailsTexts, InformationTexts) {
     for (const Case& c : cases) {
         WimDetails d;
         d.information = c.info;
-        SetInformationTexts(d, WimText);
+        SetInformationTexts(d, Text);
         EXPECT_EQ(d.typeText, c.type);
         EXPECT_EQ(d.versionText, c.version);
         EXPECT_EQ(d.servicePackText, c.servicePack);
@@ -172,9 +173,9 @@ TEST(WimDetailsTexts, RefinedByTheListing) {
     for (const Case& c : cases) {
         WimDetails d;
         d.information = c.info;
-        SetInformationTexts(d, WimText);
+        SetInformationTexts(d, Text);
         c.programs(d.programs);
-        RefineWimTexts(d, WimText);
+        RefineWimTexts(d, Text);
         EXPECT_EQ(d.typeText, c.type) << c.name;
         EXPECT_EQ(d.versionText, c.version) << c.name;
         EXPECT_EQ(IsBuilderImage(d.programs), c.builder) << c.name;
@@ -184,11 +185,11 @@ TEST(WimDetailsTexts, RefinedByTheListing) {
 TEST(WimDetailsTexts, SummaryAndFailedListingLines) {
     WimDetails d;
     d.information = Info(10, 0, 19041, 2, true);
-    SetInformationTexts(d, WimText);
-    EXPECT_EQ(WimVersionDetailLine(d, WimText), L"WIM 10.0.19041, build 1, level 0, x64");
+    SetInformationTexts(d, Text);
+    EXPECT_EQ(WimVersionDetailLine(d, Text), L"WIM 10.0.19041, build 1, level 0, x64");
     d.programs[kImageQFWinREBuild] = Marker(10, 0, 19041, 1, L"10.0.19041.1", true, true);
-    RefineWimTexts(d, WimText);
-    EXPECT_EQ(WimSummaryLine(d, WimText),
+    RefineWimTexts(d, Text);
+    EXPECT_EQ(WimSummaryLine(d, Text),
               L"QFWinRE x64, Architecture: x64, Version: 10.0.19041.1, Service Pack: build 1, level 0");
 }
 
@@ -198,7 +199,7 @@ TEST(WimDetailsTexts, ProgramStatusLine) {
     p[kImageOstrane] = Marker(0, 2, 51, 0, L"2.51", false);
     p[kImageVarnum] = Marker(5, 1, 0, 0, L"5.1", true);
     p[kImageQFLauncher] = Marker(0, 0, 0, 0, L"", true);
-    EXPECT_EQ(ProgramStatusLine(p, WimText),
+    EXPECT_EQ(ProgramStatusLine(p, Text),
               L"Quillfen Program Versions: CVW=3.0.50.1;Ostrane-0.2.51.0;Brindle-0.0.0.0;Coppice-0.0.0.0;"
               L"Varnum=5.1.0.0;QFLauncher=0.0.0.0;");
 }
@@ -218,7 +219,7 @@ TEST(WimDetailsTexts, ProgramVersionText) {
         {Marker(0, 0, 0, 0, L"", true), false, L"Found, unknown version"},
         {Marker(0, 0, 0, 0, L"", false), true, L"Not found"},
     };
-    for (const Case& c : cases) EXPECT_EQ(ProgramVersionText(c.entry, c.acceptSecond, WimText), c.expected);
+    for (const Case& c : cases) EXPECT_EQ(ProgramVersionText(c.entry, c.acceptSecond, Text), c.expected);
 }
 
 std::vector<std::wstring> Flatten(const std::vector<WimDetailsRow>& rows) {
@@ -232,16 +233,16 @@ TEST(WimDetailsDialogRows, DetailRows) {
     d.fullPath = L"C:\\CVW_BootWIM\\boot.wim";
     SplitWimPath(d.fullPath, d.folder, d.fileName);
     d.information = Info(10, 0, 19041, 2, true);
-    SetInformationTexts(d, WimText);
+    SetInformationTexts(d, Text);
     d.programs.cvwBootWim = true;
-    EXPECT_EQ(Flatten(WimDetailsRows(d, WimText)),
+    EXPECT_EQ(Flatten(WimDetailsRows(d, Text)),
               (std::vector<std::wstring>{L"File|boot.wim", L"Path|C:\\CVW_BootWIM", L"Type|WinRE [WIM] (CVW BootWIM)",
                                          L"Version|10.0.19041", L"Service Pack|build 1, level 0",
                                          L"Architecture|x64"}));
     d.fullPath = L"C:\\dir\\";
     SplitWimPath(d.fullPath, d.folder, d.fileName);
     d.programs.cvwBootWim = false;
-    std::vector<std::wstring> rows = Flatten(WimDetailsRows(d, WimText));
+    std::vector<std::wstring> rows = Flatten(WimDetailsRows(d, Text));
     ASSERT_EQ(rows.size(), 5u);
     EXPECT_EQ(rows[0], L"Path|C:\\dir\\");
     EXPECT_EQ(rows[1], L"Type|WinRE [WIM]");
@@ -253,17 +254,17 @@ TEST(WimDetailsDialogRows, ProgramRowsByListResult) {
     d.programs[kImageCorvane] = Marker(0, 0, 0, 0, L"", true);
     d.programs[kImageOstrane] = Marker(0, 2, 51, 0, L"2.51", false);
     d.programs[kImageQFLauncher] = Marker(1, 27, 0, 0, L"1.27", true);
-    EXPECT_EQ(Flatten(WimProgramRows(d, WimText)),
+    EXPECT_EQ(Flatten(WimProgramRows(d, Text)),
               (std::vector<std::wstring>{L"Corvane|Found, unknown version", L"Ostrane|2.51", L"Brindle|Not found",
                                          L"Coppice|Not found", L"Quillfen OS Deployment Tool (Varnum)|Not found",
                                          L"QFLauncher|1.27"}));
     d.programListResult = 11;
-    EXPECT_EQ(Flatten(WimProgramRows(d, WimText)), (std::vector<std::wstring>{L"(unknown)|(not supported)"}));
+    EXPECT_EQ(Flatten(WimProgramRows(d, Text)), (std::vector<std::wstring>{L"(unknown)|(not supported)"}));
     for (int result : {9, 8, 2}) {
         d.programListResult = result;
-        EXPECT_EQ(Flatten(WimProgramRows(d, WimText)), (std::vector<std::wstring>{L"Error|"})) << result;
+        EXPECT_EQ(Flatten(WimProgramRows(d, Text)), (std::vector<std::wstring>{L"Error|"})) << result;
     }
-    EXPECT_EQ(Flatten(UnknownModeRows(WimText)), (std::vector<std::wstring>{L"Error|Unknown mode"}));
+    EXPECT_EQ(Flatten(UnknownModeRows(Text)), (std::vector<std::wstring>{L"Error|Unknown mode"}));
 }
 
 TEST(WimDetailsDialogRows, SourceByMode) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/BuildLog.h"
+#include "core/ResourceText.h"
 #include "core/TextWriter.h"
 #include "res/TextIds.h"
 #include "support/TestFiles.h"
@@ -154,17 +155,17 @@ TEST(WinRESearchCopy, DetailsFileByListResult) {
         L"   Architecture: x64\n"
         L"\nQuillfen Program Versions:\n\n";
     const std::wstring dest = L"C:\\QFWinPE\\WinRE_Backup\\WinRE_Source_001.wim", src = L"E:\\Images\\winre.wim";
-    EXPECT_EQ(CopyDetailsText(DetailedRecord(0), dest, src, WimText),
+    EXPECT_EQ(CopyDetailsText(DetailedRecord(0), dest, src, Text),
               head + L"Corvane: 3.6.1.0\n"
                      L"          Ostrane: 2.5\n"
                      L"         Brindle: Found, unknown version\n"
                      L"            Coppice: Not found\n"
                      L"           Varnum: Not found\n"
                      L"       QFLauncher: 1.31.0.0\n");
-    EXPECT_EQ(CopyDetailsText(DetailedRecord(11), dest, src, WimText), head + L"(unknown, not supported)\n");
-    EXPECT_EQ(CopyDetailsText(DetailedRecord(9), dest, src, WimText), head + L"Error\n");
+    EXPECT_EQ(CopyDetailsText(DetailedRecord(11), dest, src, Text), head + L"(unknown, not supported)\n");
+    EXPECT_EQ(CopyDetailsText(DetailedRecord(9), dest, src, Text), head + L"Error\n");
     // On disk: UTF-8 without a signature, CR LF.
-    std::string bytes = BuildTextBytes(CopyDetailsText(DetailedRecord(9), dest, src, WimText));
+    std::string bytes = BuildTextBytes(CopyDetailsText(DetailedRecord(9), dest, src, Text));
     EXPECT_EQ(bytes.substr(0, 22), "WinRE WIM Details:\r\n\r\n");
     EXPECT_EQ(bytes.substr(bytes.size() - 7), "Error\r\n");
 }
@@ -204,17 +205,17 @@ TEST(WinRESearchDialogModel, ViewMenuAndOutcome) {
     EXPECT_EQ(menu(false, true, outside), std::pair(true, true));
 
     const std::wstring done = L"Copy completed", failed = L"Error: Unable to copy WinRE WIM file.";
-    CopyOutcome adopted = CopyOutcomeOf(1, done, true, WimText);
+    CopyOutcome adopted = CopyOutcomeOf(1, done, true, Text);
     EXPECT_TRUE(adopted.adopt);
     EXPECT_EQ(adopted.message, IDS_WRS_COPY_ADOPTED);
     EXPECT_EQ(adopted.caption, IDS_WRS_CAPTION_COPY);
-    CopyOutcome plain = CopyOutcomeOf(1, done, false, WimText);
+    CopyOutcome plain = CopyOutcomeOf(1, done, false, Text);
     EXPECT_FALSE(plain.adopt);
     EXPECT_EQ(plain.message, IDS_WRS_COPY_DONE);
-    CopyOutcome canceled = CopyOutcomeOf(2, done, true, WimText);
+    CopyOutcome canceled = CopyOutcomeOf(2, done, true, Text);
     EXPECT_FALSE(canceled.adopt);
     EXPECT_EQ(canceled.message, IDS_WRS_COPY_CANCELED);
-    CopyOutcome failure = CopyOutcomeOf(2, failed, true, WimText);
+    CopyOutcome failure = CopyOutcomeOf(2, failed, true, Text);
     EXPECT_FALSE(failure.adopt);
     EXPECT_EQ(failure.message, 0u);
 
@@ -229,7 +230,7 @@ TEST(WinRESearchDialogModel, ViewMenuAndOutcome) {
     WimDetails bare;
     bare.fileName = L"winre.wim";
     bare.folder = L"E:\\Broken";
-    SearchRow row = SearchRowOf(bare, WimText);
+    SearchRow row = SearchRowOf(bare, Text);
     EXPECT_EQ(row.file, L"winre.wim");
     EXPECT_EQ(row.type, L"(unknown)");
     EXPECT_EQ(row.version, L"(unknown)");

@@ -30,6 +30,10 @@ struct BarView {
 struct PageView {
     bool setStatus = false;
     std::wstring status;
+    void SetStatus(std::wstring text) {
+        setStatus = true;
+        status = std::move(text);
+    }
     BarView bar;   // 1010: the page's bar (the overall bar of the creating page)
     BarView item;  // 1007: the creating page's item bar
     int taskbarValue = -1;      // out of 100; -1 keeps it

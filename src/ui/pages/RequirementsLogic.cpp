@@ -10,11 +10,6 @@ namespace {
 constexpr int kCheckNotRequired = 30;  // an automated CVW build that needs no rebuild
 constexpr int kCheckWarningNote = 1;   // a status note's code that marks a warning
 
-void Status(PageView& v, std::wstring text) {
-    v.setStatus = true;
-    v.status = std::move(text);
-}
-
 void Buttons(PageView& v, int buttons) {
     v.commands.setButtons = true;
     v.commands.buttons = buttons;
@@ -37,32 +32,32 @@ PageView Finished(RequirementsPage& page, const ProgressNote& note, PageTextLoad
     const int code = note.code;
     // Warnings the user chose to ignore pass even after a cancel request.
     if (code == kCheckPassedWithWarnings && page.ignoreWarnings) {
-        Status(v, text(IDS_PG_REQ_PASSED));
+        v.SetStatus(text(IDS_PG_REQ_PASSED));
         v.bar.position = 100;
         v.pressNext = true;
         return v;
     }
     if (code == kCheckCanceled || page.cancelRequested) {
-        Status(v, text(IDS_PG_REQ_CANCELED));
+        v.SetStatus(text(IDS_PG_REQ_CANCELED));
         if (page.unattended) v.exitCode = 1;
         Failed(page, v);
         return v;
     }
     switch (code) {
         case kCheckPassed:
-            Status(v, text(IDS_PG_REQ_PASSED));
+            v.SetStatus(text(IDS_PG_REQ_PASSED));
             v.bar.position = 100;
             v.pressNext = true;
             break;
         case kCheckPassedWithWarnings:
-            Status(v, text(page.warningCount >= 2 ? IDS_PG_REQ_WARNINGS : IDS_PG_REQ_WARNING));
+            v.SetStatus(text(page.warningCount >= 2 ? IDS_PG_REQ_WARNINGS : IDS_PG_REQ_WARNING));
             Buttons(v, kButtonBack | kButtonNext);
             v.bar.position = 100;
             v.bar.state = kBarPaused;
             v.commands.viewLog = kMenuEnabled;
             break;
         case kCheckNotRequired:
-            Status(v, text(IDS_PG_REQ_NOT_REQUIRED));
+            v.SetStatus(text(IDS_PG_REQ_NOT_REQUIRED));
             v.bar.position = 100;
             v.stopWorker = true;
             v.exitCode = 0;
@@ -72,7 +67,7 @@ PageView Finished(RequirementsPage& page, const ProgressNote& note, PageTextLoad
             v.searchLink = kOn;
             [[fallthrough]];
         case kCheckFailed:
-            Status(v, note.text);
+            v.SetStatus(note.text);
             Failed(page, v);
             break;
         default:
@@ -111,7 +106,7 @@ PageView RequirementsNote(RequirementsPage& page, const ProgressNote& note, Page
     switch (note.kind) {
         case kNoteStatus:
             if (note.code == kStatusText) {
-                if (!page.cancelRequested) Status(v, note.text);
+                if (!page.cancelRequested) v.SetStatus(note.text);
             } else if (note.code == kCheckWarningNote && !page.ignoreWarnings) {
                 ++page.warningCount;
                 page.warningsText += note.text + L"\r\n";
@@ -140,7 +135,7 @@ PageView RequirementsCancel(RequirementsPage& page, PageTextLoader text) {
     page.cancelRequested = true;
     PageView v;
     v.requestCancel = true;
-    Status(v, text(IDS_PG_REQ_CANCELING));
+    v.SetStatus(text(IDS_PG_REQ_CANCELING));
     v.bar.state = kBarError;
     return v;
 }

@@ -9,11 +9,6 @@ namespace {
 constexpr int kStageMarqueeOn = 10;  // connecting: no size known yet
 constexpr int kStageMarqueeOff = 11;
 
-void Status(PageView& v, std::wstring s) {
-    v.setStatus = true;
-    v.status = std::move(s);
-}
-
 }  // namespace
 
 PageView Usb3Activate(Usb3Page& page, bool downloadAvailable) {
@@ -38,7 +33,7 @@ PageView Usb3Cancel(Usb3Page& page, PageTextLoader text) {
     page.cancelRequested = true;
     PageView v;
     v.requestCancel = true;
-    Status(v, text(IDS_PG_USB3_CANCELING));
+    v.SetStatus(text(IDS_PG_USB3_CANCELING));
     v.bar.state = kBarError;
     return v;
 }
@@ -48,9 +43,9 @@ PageView Usb3Note(Usb3Page& page, const ProgressNote& note, PageTextLoader text)
     switch (note.kind) {
         case kNoteStatus:
             if (note.code == kStatusText) {
-                if (!page.cancelRequested) Status(v, note.text);
+                if (!page.cancelRequested) v.SetStatus(note.text);
             } else if (note.code == kStatusLicence) {
-                Status(v, note.text);
+                v.SetStatus(note.text);
                 v.prompt = true;
             }
             break;
@@ -77,7 +72,7 @@ PageView Usb3Note(Usb3Page& page, const ProgressNote& note, PageTextLoader text)
                 break;
             }
             if (!canceled && note.code != 2) break;  // not a code of the download
-            Status(v, canceled ? text(IDS_PG_USB3_CANCELED) : note.text);
+            v.SetStatus(canceled ? text(IDS_PG_USB3_CANCELED) : note.text);
             v.commands.setButtons = true;
             v.commands.buttons = kButtonBack | kButtonNext;
             v.commands.viewLog = kMenuEnabled;

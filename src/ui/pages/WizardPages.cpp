@@ -42,8 +42,6 @@ namespace {
 
 constexpr int kSheetFinish = 0x3025;
 
-std::wstring Text(unsigned number) { return ResourceText::Load(number).Wide(); }
-
 struct PageRecords {
     RequirementsPage requirements;
     Usb3Page usb3;

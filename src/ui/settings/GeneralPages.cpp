@@ -22,10 +22,6 @@ namespace {
 
 bool Exists(const std::wstring& path) { return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-bool IsLinkClick(const NMHDR& header, int control) {
-    return static_cast<int>(header.idFrom) == control && (header.code == NM_CLICK || header.code == NM_RETURN);
-}
-
 // General ------------------------------------------------------------------
 
 constexpr CheckSetting kGeneralChecks[] = {
@@ -52,8 +48,8 @@ constexpr CheckSetting kGeneralChecks[] = {
 // sheet then runs Notepad and, with Shift held, opens again.
 void AskToEditSettingsFile(HWND page) {
     bool shiftAtClick = ::GetKeyState(VK_SHIFT) < 0;
-    if (::MessageBoxW(page, SettingsText(IDS_WIZ_ASK_EDIT_SETTINGS).c_str(),
-                      SettingsText(IDS_WIZ_CONFIRM_ACTION).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (::MessageBoxW(page, Text(IDS_WIZ_ASK_EDIT_SETTINGS).c_str(),
+                      Text(IDS_WIZ_CONFIRM_ACTION).c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
     SettingsSheetState& sheet = SettingsSheet();
     sheet.editSettingsFile = true;
@@ -161,7 +157,7 @@ void InitialiseBuildOptions(HWND page) {
     }
     SelectCombo(page, IDC_OPT_DPI, EntryWithValue(dpiValues, ReadSetting(file, SettingId::ScreenDPI).number));
 
-    std::wstring useDefault = SettingsText(IDS_DPI_USE_DEFAULT);
+    std::wstring useDefault = Text(IDS_DPI_USE_DEFAULT);
     ::SendDlgItemMessageW(page, IDC_OPT_TIME_ZONE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(useDefault.c_str()));
     const std::vector<TimeZoneChoice>& zones = TimeZoneChoices();
     for (const TimeZoneChoice& zone : zones)
@@ -181,7 +177,7 @@ void InitialiseBuildOptions(HWND page) {
     ReadChecks(page, file, kMouseChecks);
     FillCombo(page, IDC_OPT_CURSOR_TYPE, IDS_SET_CURSOR_DEFAULT, kCursorTypes);
     SelectCombo(page, IDC_OPT_CURSOR_TYPE, ReadSetting(file, SettingId::MouseCursorType).number);
-    std::wstring format = SettingsText(IDS_SET_FMT_CURSOR_SIZE);
+    std::wstring format = Text(IDS_SET_FMT_CURSOR_SIZE);
     for (int i = 0; i < kCursorSizes; ++i) {
         std::wstring size = FormatText(format.c_str(), 100 + 25 * i);
         ::SendDlgItemMessageW(page, IDC_OPT_CURSOR_SIZE, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size.c_str()));
@@ -260,7 +256,7 @@ INT_PTR CALLBACK BuildOptionsPageProc(HWND page, UINT message, WPARAM wParam, LP
             }
             if (IsLinkClick(header, IDC_OPT_EDIT_STARTNET)) {
                 EditInNotepad(page, FormatText(L"%s\\startnet.cmd", ConfigFolder().c_str()),
-                              SettingsText(IDS_SET_EDITING_STARTNET));
+                              Text(IDS_SET_EDITING_STARTNET));
                 return TRUE;
             }
             if (IsLinkClick(header, IDC_OPT_DRIVERS_FOLDER)) {

@@ -19,10 +19,6 @@ namespace {
 constexpr const wchar_t* kOptions = L"Options";
 constexpr const wchar_t* kMenu = L"Menu";
 
-bool IsLinkClick(const NMHDR& header, int control) {
-    return static_cast<int>(header.idFrom) == control && (header.code == NM_CLICK || header.code == NM_RETURN);
-}
-
 std::wstring LauncherPath() { return FormatText(L"%s\\QFLauncher.ini", ConfigFolder().c_str()); }
 
 constexpr CheckKey kStartChecks[] = {
@@ -179,7 +175,7 @@ INT_PTR CALLBACK LauncherPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
             }
             if (IsLinkClick(header, IDC_QFL_EDIT_INI)) {
                 WriteLauncher(page);
-                EditInNotepad(page, LauncherPath(), SettingsText(IDS_SET_EDITING_LAUNCHER));
+                EditInNotepad(page, LauncherPath(), Text(IDS_SET_EDITING_LAUNCHER));
                 ReadLauncher(page);
                 return TRUE;
             }
@@ -189,8 +185,8 @@ INT_PTR CALLBACK LauncherPageProc(HWND page, UINT message, WPARAM wParam, LPARAM
                 return TRUE;
             }
             if (IsLinkClick(header, IDC_QFL_WARNING)) {
-                std::wstring text = SettingsText(IDS_SET_UPDATE_WARNING) + L" " + SettingsText(IDS_SET_UPDATE_WARNING_DETAIL);
-                ::MessageBoxW(page, text.c_str(), SettingsText(IDS_SET_UPDATE_WARNING_CAPTION).c_str(),
+                std::wstring text = Text(IDS_SET_UPDATE_WARNING) + L" " + Text(IDS_SET_UPDATE_WARNING_DETAIL);
+                ::MessageBoxW(page, text.c_str(), Text(IDS_SET_UPDATE_WARNING_CAPTION).c_str(),
                               MB_OK | MB_ICONWARNING);
                 return TRUE;
             }
@@ -232,7 +228,7 @@ void RefuseBackupFolder(HWND page) {
     SettingsSheetState& sheet = SettingsSheet();
     sheet.editSettingsFile = false;
     sheet.reopen = false;
-    ::MessageBoxW(page, SettingsText(IDS_SET_ERR_BACKUP_FOLDER).c_str(), SettingsText(IDS_SET_ERR_BACKUP_CAPTION).c_str(),
+    ::MessageBoxW(page, Text(IDS_SET_ERR_BACKUP_FOLDER).c_str(), Text(IDS_SET_ERR_BACKUP_CAPTION).c_str(),
                   MB_OK | MB_ICONERROR);
 }
 

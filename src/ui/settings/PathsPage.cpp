@@ -59,25 +59,25 @@ struct PathsRequest {
 
 std::wstring ProgramVersionLabel(const std::wstring& file) {
     FileVersion version;
-    if (!FileExists(file) || !ReadFileVersion(file, version, false)) return SettingsText(IDS_SET_NOT_FOUND);
+    if (!FileExists(file) || !ReadFileVersion(file, version, false)) return Text(IDS_SET_NOT_FOUND);
     return FileVersionText(version);
 }
 
 std::wstring KitLabelText(const DeploymentKit& kit, bool found) {
     switch (KitLabelOf(found, kit.adkDismPresent || kit.winPEAddOnPresent)) {
         case KitLabel::Found:
-            return FormatText(SettingsText(IDS_SET_FMT_KIT).c_str(), kit.kitName.c_str(),
+            return FormatText(Text(IDS_SET_FMT_KIT).c_str(), kit.kitName.c_str(),
                               FileVersionText(kit.kitVersion).c_str());
-        case KitLabel::Incomplete: return SettingsText(IDS_SET_KIT_INCOMPLETE);
-        default: return SettingsText(IDS_SET_NOT_FOUND);
+        case KitLabel::Incomplete: return Text(IDS_SET_KIT_INCOMPLETE);
+        default: return Text(IDS_SET_NOT_FOUND);
     }
 }
 
 std::wstring WimVersionLabel(int mode, const std::wstring& path) {
-    if (!FileExists(path)) return SettingsText(IDS_SET_WIM_NOT_FOUND);
+    if (!FileExists(path)) return Text(IDS_SET_WIM_NOT_FOUND);
     WimDetails details;
     ReadWimDetails(mode, details, true, false, path);
-    return details.informationLoaded ? details.versionText : SettingsText(IDS_SET_WIM_ERROR);
+    return details.informationLoaded ? details.versionText : Text(IDS_SET_WIM_ERROR);
 }
 
 void PathsWorker(WorkerState& state) {
@@ -116,19 +116,19 @@ void PathsWorker(WorkerState& state) {
             case 4: {
                 if (request->skipWinRECheck) {
                     labels.installedWim.clear();
-                    post(4, SettingsText(IDS_SET_WIM_NOT_CHECKED));
+                    post(4, Text(IDS_SET_WIM_NOT_CHECKED));
                     break;
                 }
                 LocateInstalledWinRE(true);
                 const InstalledWinRE& winre = InstalledWinREState();
                 labels.installedWim = winre.fileName.empty() ? std::wstring()
                                                              : winre.locatedFolder + L"\\" + winre.fileName;
-                post(4, labels.installedWim.empty() ? SettingsText(IDS_SET_WIM_NOT_FOUND)
+                post(4, labels.installedWim.empty() ? Text(IDS_SET_WIM_NOT_FOUND)
                                                     : WimVersionLabel(kWimDetailsInstalledWinRE, labels.installedWim));
                 break;
             }
             default:
-                post(5, request->selectedWim.empty() ? SettingsText(IDS_SET_WIM_NO_FILE)
+                post(5, request->selectedWim.empty() ? Text(IDS_SET_WIM_NO_FILE)
                                                      : WimVersionLabel(kWimDetailsWinRESource, request->selectedWim));
                 break;
         }
@@ -168,7 +168,7 @@ void UpdateSourceControls(HWND page) {
     bool selected = Selected(page);
     for (int control : kSelectedWimControls) EnableControl(page, control, selected);
     ::SetDlgItemTextW(page, IDC_PTH_DETAILS,
-                      SettingsText(selected ? IDS_SET_LINK_SELECTED_DETAILS : IDS_SET_LINK_INSTALLED_DETAILS).c_str());
+                      Text(selected ? IDS_SET_LINK_SELECTED_DETAILS : IDS_SET_LINK_INSTALLED_DETAILS).c_str());
 }
 
 void StartPathsWorker(HWND page) {
@@ -205,7 +205,7 @@ void InitialisePaths(HWND page) {
     FillCombo(page, IDC_PTH_BOOT_FILES, IDS_SET_BOOT_FILES_AUTO, kBootFileEntries);
     SelectCombo(page, IDC_PTH_BOOT_FILES, ReadSetting(file, SettingId::WinREBootFiles).number);
     ReadChecks(page, file, kAllowCheck);
-    std::wstring checking = SettingsText(IDS_SET_CHECKING);
+    std::wstring checking = Text(IDS_SET_CHECKING);
     for (int n = 1; n <= kLabelCount; ++n) ::SetDlgItemTextW(page, kLabelControls[n], checking.c_str());
     ShowControl(page, IDC_PTH_CHECK_PATH, false);
     UpdateSourceControls(page);
@@ -251,8 +251,8 @@ void ShowDetails(HWND page) {
     bool selected = Selected(page);
     std::wstring path = selected ? ControlText(page, IDC_PTH_WIM) : Paths().installedWim;
     if (path.empty()) {
-        ::MessageBoxW(page, SettingsText(selected ? IDS_SET_NO_WIM_SELECTED : IDS_SET_INSTALLED_NOT_FOUND).c_str(),
-                      SettingsText(IDS_PROGRAM_NAME).c_str(), MB_OK | MB_ICONINFORMATION);
+        ::MessageBoxW(page, Text(selected ? IDS_SET_NO_WIM_SELECTED : IDS_SET_INSTALLED_NOT_FOUND).c_str(),
+                      Text(IDS_PROGRAM_NAME).c_str(), MB_OK | MB_ICONINFORMATION);
         return;
     }
     // The dialog reads its WIM from the primary configuration; the page's
@@ -281,7 +281,7 @@ void ChooseWim(HWND page, int kind) {
     ReadWimDetails(kWimDetailsWinRESource, details, false, true, path);
     if (!CheckSelectedWim(page, details, nullptr)) return;  // its questions and errors are its own
     ::SetDlgItemTextW(page, IDC_PTH_WIM, path.c_str());
-    std::wstring label = details.informationLoaded ? details.versionText : SettingsText(IDS_SET_WIM_ERROR);
+    std::wstring label = details.informationLoaded ? details.versionText : Text(IDS_SET_WIM_ERROR);
     ::SetDlgItemTextW(page, IDC_PTH_SELECTED_VERSION, label.c_str());
 }
 
@@ -306,9 +306,9 @@ void ChooseWimFromMenu(HWND page) {
 
 void ConfirmAllowReplace(HWND page) {
     if (!IsTicked(page, IDC_PTH_ALLOW_REPLACE)) return;
-    std::wstring text = SettingsText(IDS_SET_ALLOW_REPLACE_1) + L"\n\n" + SettingsText(IDS_SET_ALLOW_REPLACE_2) +
-                        L"\n\n" + SettingsText(IDS_SET_ALLOW_REPLACE_3);
-    if (::MessageBoxW(page, text.c_str(), SettingsText(IDS_WIZ_CONFIRM).c_str(),
+    std::wstring text = Text(IDS_SET_ALLOW_REPLACE_1) + L"\n\n" + Text(IDS_SET_ALLOW_REPLACE_2) +
+                        L"\n\n" + Text(IDS_SET_ALLOW_REPLACE_3);
+    if (::MessageBoxW(page, text.c_str(), Text(IDS_WIZ_CONFIRM).c_str(),
                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
         SetTicked(page, IDC_PTH_ALLOW_REPLACE, false);
 }
@@ -321,7 +321,7 @@ bool OnCommand(HWND page, int control, int code) {
             return true;
         }
         if (control == IDC_PTH_KIT) {
-            ::SetDlgItemTextW(page, IDC_PTH_KIT_VERSION, SettingsText(IDS_KIT_UNKNOWN).c_str());
+            ::SetDlgItemTextW(page, IDC_PTH_KIT_VERSION, Text(IDS_KIT_UNKNOWN).c_str());
             ShowControl(page, IDC_PTH_CHECK_PATH, true);
             SettingsSheetState& sheet = SettingsSheet();
             sheet.kitFolder = ControlText(page, IDC_PTH_KIT);
@@ -344,10 +344,6 @@ bool OnCommand(HWND page, int control, int code) {
         case IDC_PTH_ALLOW_REPLACE: ConfirmAllowReplace(page); return true;
         default: return false;
     }
-}
-
-bool IsLinkClick(const NMHDR& header, int control) {
-    return static_cast<int>(header.idFrom) == control && (header.code == NM_CLICK || header.code == NM_RETURN);
 }
 
 }  // namespace

@@ -15,8 +15,6 @@ SettingsSheetState& SettingsSheet() {
     return state;
 }
 
-std::wstring SettingsText(unsigned number) { return ResourceText::Load(number).Wide(); }
-
 bool IsTicked(HWND page, int control) { return ::IsDlgButtonChecked(page, control) == BST_CHECKED; }
 
 void SetTicked(HWND page, int control, bool ticked) {
@@ -88,14 +86,14 @@ std::wstring ConfigFolder() {
 void EditInNotepad(HWND owner, const std::wstring& file, const std::wstring& text) {
     std::wstring command =
         SystemToolCommandLine(SystemToolPath(L"notepad.exe"), FormatText(L"\"%s\"", file.c_str()));
-    RunAndWait(owner, SettingsText(IDS_WIZ_PROGRAM_PAUSED), text, command);
+    RunAndWait(owner, Text(IDS_WIZ_PROGRAM_PAUSED), text, command);
 }
 
 void EditScript(HWND page, ScriptTemplate which, const std::wstring& path) {
     const wchar_t* name = ScriptFileName(which);
     if (::GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-        std::wstring question = FormatText(SettingsText(IDS_SET_FMT_ASK_CREATE_SCRIPT).c_str(), name);
-        std::wstring caption = FormatText(SettingsText(IDS_SET_FMT_CREATE_SCRIPT).c_str(), name);
+        std::wstring question = FormatText(Text(IDS_SET_FMT_ASK_CREATE_SCRIPT).c_str(), name);
+        std::wstring caption = FormatText(Text(IDS_SET_FMT_CREATE_SCRIPT).c_str(), name);
         if (::MessageBoxW(page, question.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) != IDYES) return;
         if (which == ScriptTemplate::Autorun) {
             // <config>\ISO\QFData\autorun.cmd: both folders may be missing.
@@ -103,9 +101,9 @@ void EditScript(HWND page, ScriptTemplate which, const std::wstring& path) {
             ::CreateDirectoryW(iso.c_str(), nullptr);
             ::CreateDirectoryW((iso + L"\\QFData").c_str(), nullptr);
         }
-        WriteBuildText(path, ScriptTemplateText(which, SettingsText));
+        WriteBuildText(path, ScriptTemplateText(which, Text));
     }
-    EditInNotepad(page, path, FormatText(SettingsText(IDS_SET_FMT_EDITING_SCRIPT).c_str(), name));
+    EditInNotepad(page, path, FormatText(Text(IDS_SET_FMT_EDITING_SCRIPT).c_str(), name));
 }
 
 void OpenPageHelp(HWND page, SettingsPage which) {
@@ -114,7 +112,7 @@ void OpenPageHelp(HWND page, SettingsPage which) {
 
 void FillCombo(HWND page, int control, unsigned firstText, int count) {
     for (int i = 0; i < count; ++i) {
-        std::wstring text = SettingsText(firstText + static_cast<unsigned>(i));
+        std::wstring text = Text(firstText + static_cast<unsigned>(i));
         ::SendDlgItemMessageW(page, control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
 }

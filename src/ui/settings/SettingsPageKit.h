@@ -3,11 +3,13 @@
 // runs and the script templates. Only the pages include this.
 #pragma once
 #include <windows.h>
+#include <commctrl.h>
 
 #include <optional>
 #include <span>
 #include <string>
 
+#include "core/ResourceText.h"
 #include "core/SettingsFile.h"
 #include "process/SettingsSchema.h"
 #include "ui/settings/SettingsRules.h"
@@ -24,7 +26,10 @@ struct SettingsSheetState {
 };
 SettingsSheetState& SettingsSheet();
 
-std::wstring SettingsText(unsigned number);
+// A click on the link control, or Enter while it has the focus.
+inline bool IsLinkClick(const NMHDR& header, int control) {
+    return static_cast<int>(header.idFrom) == control && (header.code == NM_CLICK || header.code == NM_RETURN);
+}
 
 // A check box of QFWinPE.ini, with the schema's default and value rules;
 // only boxes the user changed are written.

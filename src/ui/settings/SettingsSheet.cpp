@@ -34,9 +34,9 @@ constexpr PageEntry kPages[] = {
 int CALLBACK SheetCallback(HWND sheet, UINT message, LPARAM) {
     if (message != PSCB_INITIALIZED) return 0;
     SettingsSheet().sheet = sheet;
-    ::SetDlgItemTextW(sheet, IDOK, SettingsText(IDS_SET_OK).c_str());
-    ::SetDlgItemTextW(sheet, IDHELP, SettingsText(IDS_SET_HELP).c_str());
-    ::SetDlgItemTextW(sheet, IDCANCEL, SettingsText(IDS_SET_CANCEL).c_str());
+    ::SetDlgItemTextW(sheet, IDOK, Text(IDS_SET_OK).c_str());
+    ::SetDlgItemTextW(sheet, IDHELP, Text(IDS_SET_HELP).c_str());
+    ::SetDlgItemTextW(sheet, IDCANCEL, Text(IDS_SET_CANCEL).c_str());
     // NB: a modal sheet opens at its owner's corner (+1,+1), not over it.
     RECT own{}, area{};
     HWND owner = ::GetWindow(sheet, GW_OWNER);
@@ -59,7 +59,7 @@ void ShowSheet(HWND owner) {
         page.pszTemplate = MAKEINTRESOURCEW(kPages[i].dialog);
         page.pfnDlgProc = kPages[i].procedure;
     }
-    std::wstring caption = SettingsText(IDS_SET_CAPTION);
+    std::wstring caption = Text(IDS_SET_CAPTION);
     PROPSHEETHEADERW header{};
     header.dwSize = sizeof header;
     header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW | PSH_HASHELP | PSH_NOCONTEXTHELP | PSH_USECALLBACK;
@@ -95,7 +95,7 @@ void OpenSettings(HWND owner) {
         ShowSheet(owner);
         bool reopen = state.reopen;
         if (state.editSettingsFile)
-            EditInNotepad(owner, Process().paths.settingsPath, SettingsText(IDS_WIZ_EDITING_SETTINGS));
+            EditInNotepad(owner, Process().paths.settingsPath, Text(IDS_WIZ_EDITING_SETTINGS));
         if (!reopen) break;
     }
     state = SettingsSheetState{};
@@ -106,7 +106,7 @@ std::wstring BrowseForFolder(int kind, HWND owner, const std::wstring& current) 
     static const unsigned kTitles[] = {IDS_SET_BROWSE_CORVANE, IDS_SET_BROWSE_OSTRANE, IDS_SET_BROWSE_VARNUM,
                                        IDS_SET_BROWSE_KIT, IDS_SET_BROWSE_CVW_BACKUP};
     if (kind < 0 || kind > kFolderCvwBackup) kind = kFolderCorvane;
-    std::wstring title = SettingsText(kTitles[kind]);
+    std::wstring title = Text(kTitles[kind]);
     PIDLIST_ABSOLUTE drives = nullptr;
     ::SHGetSpecialFolderLocation(owner, CSIDL_DRIVES, &drives);
     BrowseStart start{&current};
