@@ -129,6 +129,11 @@ qf_host_new() {
   fi
   mkdir -p "$(dirname "$dir")"
   qf_clone_prefix "$tpl" "$dir" || { echo "qf: cannot copy the host template to $dir" >&2; return 1; }
+  # Wine finds a prefix's server by the folder's device and inode. A server
+  # outlives its prefix (persistent, or for its last seconds), and a new
+  # folder may take a removed one's inode: end any server that answers for
+  # this folder before the host's first program talks to the wrong registry.
+  qf_host_stop "$dir"
   printf 'WINDOWS=%s\nARCH=%s\n' "$windows" "$arch" > "$dir/.qfhost"
 
   local c="$dir/drive_c" pf="$dir/drive_c/QFWinPE"

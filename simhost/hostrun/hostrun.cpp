@@ -219,7 +219,10 @@ BOOL CALLBACK OnControl(HWND control, LPARAM param) {
     std::wstring text = ControlText(control);
     if (text.empty()) return TRUE;
     if (controls.size() > 1) controls += ", ";
-    controls += "\"" + std::to_string(::GetDlgCtrlID(control)) + "\": " + JsonString(text);
+    controls += '"';
+    controls += std::to_string(::GetDlgCtrlID(control));
+    controls += "\": ";
+    controls += JsonString(text);
     return TRUE;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string_view>
 
 #include "core/TextCodec.h"
 
@@ -43,15 +44,22 @@ constexpr char16_t kCp437High[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-bool IsDeviceName(const std::wstring& component) {
+bool IsDeviceName(std::wstring_view component) {
     // The base before the first '.' counts: "con.txt" is the console as well.
-    std::wstring base = component.substr(0, component.find(L'.'));
-    while (!base.empty() && base.back() == L' ') base.pop_back();
-    for (wchar_t& c : base)
-        if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
-    for (const wchar_t* device : {L"CON", L"PRN", L"AUX", L"NUL"})
-        if (base.compare(device) == 0) return true;
-    return base.size() == 4 && (base.compare(0, 3, L"COM") == 0 || base.compare(0, 3, L"LPT") == 0) &&
+    std::wstring_view base = component.substr(0, component.find(L'.'));
+    while (!base.empty() && base.back() == L' ') base.remove_suffix(1);
+    auto named = [](std::wstring_view text, std::wstring_view upper) {
+        if (text.size() != upper.size()) return false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            wchar_t c = text[i];
+            if (c >= L'a' && c <= L'z') c = static_cast<wchar_t>(c - L'a' + L'A');
+            if (c != upper[i]) return false;
+        }
+        return true;
+    };
+    for (std::wstring_view device : {L"CON", L"PRN", L"AUX", L"NUL"})
+        if (named(base, device)) return true;
+    return base.size() == 4 && (named(base.substr(0, 3), L"COM") || named(base.substr(0, 3), L"LPT")) &&
            base[3] >= L'1' && base[3] <= L'9';
 }
 

@@ -145,7 +145,7 @@ TEST(ZipArchive, UnsafeNamesAreRefused) {
     };
     for (const wchar_t* name : refused) EXPECT_EQ(L"", SafeZipPath(name, false)) << name;
     const wchar_t* kept[] = {L"eula.txt", L"x64/usb3hub.inf", L"COM10.txt", L"CONSOLE.txt", L"a..b",
-                             L"..a", L"con_x", L".hidden"};
+                             L"..a", L"con_x", L".hidden", L"COM0.txt", L"lpt.txt", L"nul0"};
     for (const wchar_t* name : kept) EXPECT_NE(L"", SafeZipPath(name, false)) << name;
     EXPECT_EQ(L"x86", SafeZipPath(L"x86/", true));
     EXPECT_EQ(L"", SafeZipPath(L"x86//", true));

@@ -137,7 +137,11 @@ protected:
         return calls.empty() ? std::string() : calls.back();
     }
     std::string Args(const std::string& args) { return child.Exe() + " " + args; }
-    std::string M() { return "\"" + Narrow(mount) + "\""; }
+    std::string M() {
+        std::string quoted = "\"";
+        quoted += Narrow(mount);
+        return quoted + "\"";
+    }
 
     ChildDism child;
     std::wstring mount;

@@ -58,7 +58,10 @@ std::string Json(const std::wstring& text) {
 
 std::string JsonLines(const std::vector<std::wstring>& lines) {
     std::string out = "[";
-    for (size_t i = 0; i < lines.size(); ++i) out += (i ? "," : "") + Json(lines[i]);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (i) out += ',';
+        out += Json(lines[i]);
+    }
     return out + "]";
 }
 

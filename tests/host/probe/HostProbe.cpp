@@ -163,7 +163,7 @@ long long LeftStoreKeys() {
     for (DWORD i = 0;; ++i) {
         DWORD length = 256;
         if (::RegEnumKeyExW(root, i, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        if (std::wstring(name).rfind(L"QFWinPE_CVW_Data_", 0) == 0) ++count;
+        if (std::wstring_view(name).starts_with(L"QFWinPE_CVW_Data_")) ++count;
     }
     ::RegCloseKey(root);
     return count;
