@@ -132,10 +132,31 @@ class Windows10(UnattendedCase):
 
     def test_cvw_bootwim_is_built_every_time_without_a_data_store(self):
         # Windows 10 keeps no data store for CVW BootWIM: the rebuild test asks for a build each run.
-        for attempt in (1, 2):
-            with self.subTest(attempt=attempt):
-                run = self.h.unattended("/build", "/cvw:1")
+        # Its backup holds none either, so a run never restores it instead of building.
+        backup = self.h.c("CvwBackup")
+        os.makedirs(backup, exist_ok=True)
+        self.addCleanup(shutil.rmtree, backup, True)
+        self.addCleanup(shutil.rmtree, self.h.host.path("CVW_BootWIM"), True)
+        settings = "[General]\nUseDismAPI=0\nIgnoreWarnings=0\n[CVWWinRE]\nBackup=1\nBackupFolder=C:\\CvwBackup\n"
+        run = self.h.unattended("/build", "/cvw:1", settings=settings)
+        self.assertBuilt(run)
+        self.assertTrue(run.has("Backing up CVW BootWIM WIM"), run)
+        self.assertTrue(run.has("Backup of WIM completed"), run)
+        self.assertEqual(sorted(os.listdir(self.h.host.path("CVW_BootWIM"))), ["QFWinRE.txt", "boot.wim"])
+        self.assertEqual(sorted(os.listdir(os.path.join(backup, "CVW_BootWIM_Backup"))), ["QFWinRE.txt", "boot.wim"])
+
+        # Once with the build still there, once with only its backup left.
+        for attempt in ("build kept", "build deleted"):
+            with self.subTest(attempt):
+                if attempt == "build deleted":
+                    shutil.rmtree(self.h.host.path("CVW_BootWIM"))
+                run = self.h.unattended("/build", "/cvw:1", settings=settings)
                 self.assertBuilt(run)
+                self.assertFalse(run.has("Rebuild of CVW BootWIM not required"), run)
+                self.assertTrue(run.has("Checking backup WIM"), run)
+                for text in ("Restoring CVW BootWIM WIM", "Restore of WIM completed", "Build not required."):
+                    self.assertFalse(run.has(text), (text, run))
+                self.assertTrue(run.has("Backup of WIM completed"), run)
 
     def test_missing_corvane_and_an_old_launcher(self):
         self.h.install("--remove")  # "none" installs nothing but leaves what is there
