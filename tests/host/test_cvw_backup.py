@@ -4,7 +4,9 @@ requirements check and the build (builddriver.exe) with [CVWWinRE] Backup on
 copy each verified CVW build into the backup folder, and a later run whose
 backup is still good restores it instead of building. The same through the
 program's own /build command line, with the runs that must build all the
-same: /rebuild, and the up-to-date window answered Rebuild."""
+same: /rebuild, and the up-to-date window answered Rebuild. Windows 10, whose
+builds keep no data store (so their backup is never restored), is checked in
+test_unattended.py's Windows 10 class, which already builds CVW BootWIM there."""
 import os
 import shutil
 import sys
