@@ -152,6 +152,9 @@ public:
                 (detail_.empty() ? "" : ", " + detail_) + "}\n");
             if (end == script.size()) break;
         }
+        // Held keys outlive the script in the host's server: none is left down.
+        holding_ = false;
+        ReleaseHeld();
         return 0;
     }
 
@@ -276,8 +279,7 @@ private:
     }
 
     void Foreground() {
-        HWND target = current_ ? current_ : nullptr;
-        if (target) ::SetForegroundWindow(target);
+        if (current_ && ::IsWindow(current_)) ::SetForegroundWindow(current_);
     }
 
     // "alt+n" presses alt, n, then lets both go.
@@ -366,6 +368,21 @@ private:
         }
         if (verb == L"open-file") return Dialog(L"Open", arg(1));
         if (verb == L"folder") return Dialog(L"Browse for Folder", arg(1));
+        if (verb == L"hold") {
+            // Held keys are the desktop's (GetAsyncKeyState sees them in any
+            // process), so a script may hold them before the program has a
+            // window: what it checks while it starts sees them too.
+            Foreground();
+            for (size_t i = 1; i < t.size(); ++i)
+                if (!Combo(t[i], true)) return L"unknown key " + t[i];
+            holding_ = true;
+            return {};
+        }
+        if (verb == L"release") {
+            holding_ = false;
+            ReleaseHeld();
+            return {};
+        }
         if (current_ == nullptr || !::IsWindow(current_)) return L"no current window (use: window \"TITLE\")";
 
         if (verb == L"page") {
@@ -461,16 +478,10 @@ private:
             Ask(c, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
             return {};
         }
-        if (verb == L"keys" || verb == L"hold") {
+        if (verb == L"keys") {
             Foreground();
             for (size_t i = 1; i < t.size(); ++i)
-                if (!Combo(t[i], verb == L"hold")) return L"unknown key " + t[i];
-            if (verb == L"hold") holding_ = true;
-            return {};
-        }
-        if (verb == L"release") {
-            holding_ = false;
-            ReleaseHeld();
+                if (!Combo(t[i], false)) return L"unknown key " + t[i];
             return {};
         }
         if (verb == L"menu") {

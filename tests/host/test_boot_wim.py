@@ -76,6 +76,12 @@ class BootWimHost(HostTestCase):
     def hive(self):
         return winehive.read_hive(os.path.join(self.folder, "QFWinPE_BootWIM"))
 
+    def assert_no_restart_begun(self, texts):
+        # A driven run (Host.drive) records no restart request in restarts.log:
+        # the log tells whether the restart was begun.
+        self.assertFalse([t for t in texts if t.startswith("Booting WIM file:")], texts)
+        self.assertNotIn("System restart initiated", texts)
+
     def fault(self, rule):
         folder = os.path.join(self.host.drive_c, "simhost", "bcdedit")
         os.makedirs(folder, exist_ok=True)
@@ -369,6 +375,24 @@ class BootWimCvwModes(BootWimHost):
         self.assertIn("Error: Unable to get partition reference for script file", texts)
         self.assertEqual(hive.value("", "Status"), ("dword", 0))
 
+    def test_shift_and_ctrl_held_make_the_parameter_file_run_ask(self):
+        # Held from the start, so both are down when the boot is ready: the
+        # run that would restart at once asks as a plain run does. Close and
+        # Yes leave the boot configured, without a restart.
+        script = "\n".join(["hold shift+ctrl", 'window "%s"' % self.CVW_TITLE, "timeout 120",
+                            "state 1 shown enabled", "release", 'text 1108 "%s"' % CONFIGURED, "text 2 Close",
+                            "press 2", 'answer "QFWinPE/RE Builder" Yes "%s"' % self.CONFIRM, "exit 0"])
+        r = self.host.drive(script, "/bootwim", "/cvw", "/run", "C:\\images\\job.cvw")
+        self.assertIsNone(r.failure(), r)
+        self.assertEqual(r.code, 0, r)
+        texts = self.host.log_texts()
+        self.assertIn("User prompt: Restart system (Yes/No)", texts)
+        self.assertIn("User selected not to restart", texts)
+        self.assert_no_restart_begun(texts)
+        boot = self.entry_of(BOOT_ENTRY)
+        self.assertEqual(self.store().value(bcdstore.BOOTMGR, "bootsequence"), boot[0])
+        self.assertEqual(self.hive().value("", "CVWWinRE"), ("dword", 1))
+
     def test_the_cvw_question_and_its_confirmation(self):
         # Without a run file the CVW mode asks; Cancel asks whether to keep the boot.
         ask = ['window "%s"' % self.CVW_TITLE, "timeout 120", "state 1 shown enabled", "text 2 Close", "press 2"]
@@ -378,8 +402,8 @@ class BootWimCvwModes(BootWimHost):
         self.assertEqual(r.code, 0, r)
         boot = self.entry_of(BOOT_ENTRY)
         self.assertEqual(self.store().value(bcdstore.BOOTMGR, "bootsequence"), boot[0])
-        self.assertEqual(self.restarts(), [])
         texts = self.host.log_texts()
+        self.assert_no_restart_begun(texts)
         self.assertIn("User selected not to restart", texts)
         self.assertNotIn("User selected to clear booting WIM on next restart", texts)
 
@@ -390,8 +414,9 @@ class BootWimCvwModes(BootWimHost):
         self.assertEqual(r.code, 0, r)
         self.assertIsNone(self.store().value(bcdstore.BOOTMGR, "bootsequence"))
         self.assertIsNotNone(self.entry_of(BOOT_ENTRY))
-        self.assertEqual(self.restarts(), [])
-        self.assertIn("User selected to clear booting WIM on next restart", self.host.log_texts())
+        texts = self.host.log_texts()
+        self.assert_no_restart_begun(texts)
+        self.assertIn("User selected to clear booting WIM on next restart", texts)
 
     def test_zz_corvane_older_than_the_mode_needs(self):
         # Last in the class: an older Corvane release over the CVW BootWIM
