@@ -1,9 +1,11 @@
 """The WinRE search in a simulated host: roots, depth rules and details over
 real drives (a fixed E:, network drives N: and Z:), the copy of a found WIM
 with its details file, cancels and failures, and the suitability check in
-both forms, the dialog with its row menu. One Windows 10 host; a small probe
-(tests/winre/SearchProbe.cpp) runs the workers as the dialog does. A Windows 11
-host for the older-build note."""
+both forms, the dialog with its row menu, and the wizard's way to it when
+WinRE is missing, through to the check of the adopted copy. One Windows 10
+host; a small probe (tests/winre/SearchProbe.cpp) runs the workers as the
+dialog does. A Windows 11 host for the older-build note."""
+import contextlib
 import json
 import os
 import shutil
@@ -17,6 +19,8 @@ import probe  # noqa: E402
 
 sys.path.insert(0, os.path.join(ROOT, "simhost", "fixtures"))
 import wimfixtures  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "simhost", "bcdedit"))
+import bcdstore  # noqa: E402
 
 SEARCHPROBE = os.path.join(probe.TEST_BIN, "searchprobe.exe")
 
@@ -422,6 +426,87 @@ class WinRESearch(SelectedWimCheck, HostTestCase):
         self.assertIn("Error: Unable to use selected WIM file.", texts)
         self.assertEqual(self.done(notes), [])
         self.assertEqual(code, 105)
+
+    @contextlib.contextmanager
+    def winre_missing(self):
+        """The host as made with --winre missing, for one case: the recovery
+        entry names a file that is not there, ReAgent.xml says enabled, and
+        no WinRE is left in System32\\Recovery or WinRE_Backup."""
+        c = self.host.drive_c
+        store = os.path.join(c, "simhost", "bcdstore.ini")
+        reagent = os.path.join(c, "windows", "system32", "Recovery", "ReAgent.xml")
+        kept = {}
+        for path in (store, reagent):
+            with open(path, "rb") as f:
+                kept[path] = f.read()
+        wims = [self.host.linux(HOST_WINRE), self.backup("winre.wim")]
+        away = [os.path.join(self.host.dir, "away-%d.wim" % i) for i in range(len(wims))]
+        enabled = kept[reagent].replace(b'<InstallState state="0"/>', b'<InstallState state="1"/>')
+        self.assertNotEqual(enabled, kept[reagent])
+        try:
+            for wim, aside in zip(wims, away):
+                shutil.move(wim, aside)
+            bcdstore.seed(self.host.windows, "missing", "").save(store)
+            with open(reagent, "wb") as f:
+                f.write(enabled)
+            yield
+        finally:
+            for wim, aside in zip(wims, away):
+                if os.path.exists(aside):
+                    shutil.move(aside, wim)
+            for path, data in kept.items():
+                with open(path, "wb") as f:
+                    f.write(data)
+
+    def test_wizard_link_through_to_the_build_source(self):
+        """With WinRE missing the requirements page offers the search; it
+        finds the three WinREs of C: and E:, the x86 one is copied and
+        adopted, and after the project page the check takes the copy as the
+        build source, its architecture a warning beside the missing WinRE's."""
+        self.clear_copies()
+        x86 = "E:\\a\\b\\c\\d\\winre.wim"
+        adopted = "C:\\QFWinPE\\WinRE_Backup\\WinRE_Source_001.wim"
+        expected = sorted(p.lower() for p in ("C:\\windows\\winsxs\\winre.wim", "E:\\Images\\Win81\\winre.wim", x86))
+        title = "Search for WinRE WIM"
+        located = "Unable to locate WinRE at installed location.\\r\\nUnable to locate WinRE at default locations.\\r\\n"
+        with self.winre_missing():
+            probe_rows, _ = self.search()
+            paths = [p.lower() for p, *_ in probe_rows]
+            self.assertEqual(sorted(paths), expected, probe_rows)
+            r = self.host.drive("\n".join([
+                'timeout 120', 'window "QFWinPE/RE Builder"', 'page 132', 'press next', 'page 107', 'press next',
+                'page 108', 'text 1012 "Error: Unable to locate WinRE."', 'text 1057 "%s"' % located,
+                'buttons back=on next=off',
+                'state 1055 shown', 'click 1055', 'window "%s"' % title,
+                'press 1154', 'text 1160 "3"', 'text 1154 "Search"', 'rows 1155',
+                'select 1155 %d' % paths.index(x86.lower()), 'state 1 enabled', 'press 1',
+                'answer Warning yes "Selected WIM file is a different architecture than Windows.\\nUsing this WIM '
+                'file is not recommended.\\n\\nWIM architecture: x86\\nWindows architecture: x64\\n\\nAre you sure '
+                'you want to use this WIM file?"',
+                'answer "WIM Copy" OK "WinRE WIM file copied and configured as the source for QFWinRE builds."',
+                'state 1163 hidden', 'text 2 "Close"', 'press 2', 'gone "%s"' % title,
+                'window "QFWinPE/RE Builder"', 'page 107', 'press next', 'page 108',
+                'text 1012 "Warnings exist. Please review them before continuing."',
+                'text 1057 "%sSelected WinRE WIM file is a different architecture than Windows.\\r\\nUsing this WIM '
+                'file is not recommended.\\r\\n  - WIM architecture: x86 | Windows architecture: x64\\r\\n"' % located,
+                'buttons back=on next=on', 'state 1055 hidden', 'press back', 'page 107', 'press cancel',
+                'exit 0']))
+        self.assertEqual(r.code, 0, r)
+        listed = sorted(("%s\\%s" % (row[3], row[0])).lower() for row in r.step("rows 1155")["rows"])
+        self.assertEqual(listed, expected, r)
+        self.assertEqual(self.ini_values("Options").get("WinRESource"), "1")
+        self.assertEqual(self.ini_values("Paths").get("WinRESourceWIM"), adopted)
+        with open(self.host.linux(x86), "rb") as f:
+            self.assertEqual(self.host.read_bytes("WinRE_Backup", "WinRE_Source_001.wim"), f.read())
+        texts = self.host.log_texts()
+        line = "Build source: User selected WinRE WIM (%s)" % adopted
+        self.assertIn(line, texts)
+        source = texts.index(line)
+        self.assertIn("Error: Unable to locate WinRE.", texts[:source])
+        self.assertIn("Warning: Selected WIM file is a different architecture than Windows (x86)", texts[source:])
+        self.assertEqual(texts[source:].count("Verification complete"), 1, texts)
+        self.clear_copies()
+
 
 class Windows11(SelectedWimCheck, HostTestCase):
     """A Windows 10 WinRE (build 19041) on Windows 11 (build 22631): the same
