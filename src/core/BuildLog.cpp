@@ -61,7 +61,9 @@ void AppendLines(const std::vector<std::wstring>& lines) {
     // appends through separate handles atomic. A writer that finds the file
     // busy tries again shortly: as long as one of our threads is writing, or
     // for kRetryMilliseconds when none is (another process holds the file;
-    // once only when a line was dropped for that already).
+    // once only when a line was dropped for that already). That wait has
+    // at least one retry: a thread held up on a busy machine may find the
+    // time gone after its first attempt.
     // The program's own threads take turns here: between one thread's open
     // and its count of own writers another could see the file busy and no
     // writer of ours, give up after the short wait meant for other
@@ -72,7 +74,7 @@ void AppendLines(const std::vector<std::wstring>& lines) {
     const DWORD first = ::GetTickCount();
     DWORD start = first;
     bool busy = false;
-    for (;;) {
+    for (int attempt = 1;; ++attempt) {
         ++state.openAttempts;
         file.Reset(::CreateFileW(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                                  FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
@@ -84,7 +86,7 @@ void AppendLines(const std::vector<std::wstring>& lines) {
         if (state.ownWriters.load() > 0) {
             start = now;
             if (now - first >= kOwnWritersMilliseconds) break;
-        } else if (state.held.load() || now - start >= kRetryMilliseconds) {
+        } else if (state.held.load() || (now - start >= kRetryMilliseconds && attempt >= 2)) {
             break;
         }
         ::Sleep(1);
