@@ -18,6 +18,7 @@
 #include "discovery/InstalledWinRE.h"
 #include "discovery/KitReport.h"
 #include "discovery/SiblingPrograms.h"
+#include "drivers/Usb3DriversReady.h"
 #include "modes/CvwBackup.h"
 #include "modes/CvwSettings.h"
 #include "modes/RebuildTest.h"
@@ -107,6 +108,7 @@ private:
         LoadCVWSettings(Process().paths.settingsPath, Cvw());
         settings_.Open(false);
         UninterruptibleStep().store(false);
+        ForgetSelectedWimVersion();  // an earlier check's WIM says nothing of this one
     }
 
     // The wizard's CVW modes: whether the mode needs a rebuild at all.
@@ -485,6 +487,9 @@ private:
         withWarnings = false;
         WimDetails& details = SelectedWimDetails();
         ReadWimDetails(kWimDetailsWinRESource, details, false, false, config_.selectedWim);
+        // The USB 3 page is skipped for a source of Windows 8 or later.
+        if (details.informationLoaded && details.information.major > 0)
+            SetSelectedWimVersion(details.information.major, details.information.minor);
         state_.reply.exchange(0);
         if (!qf::CheckSelectedWim(nullptr, details, &state_)) return false;
         withWarnings = state_.reply.load() == kSuitabilityWarned;

@@ -489,8 +489,9 @@ class WinRESearch(SelectedWimCheck, HostTestCase):
                 'text 1012 "Warnings exist. Please review them before continuing."',
                 'text 1057 "%sSelected WinRE WIM file is a different architecture than Windows.\\r\\nUsing this WIM '
                 'file is not recommended.\\r\\n  - WIM architecture: x86 | Windows architecture: x64\\r\\n"' % located,
-                'buttons back=on next=on', 'state 1055 hidden', 'press back', 'page 107', 'press cancel',
-                'exit 0']))
+                'buttons back=on next=on', 'state 1055 hidden',
+                # The adopted WIM is Windows 10: no USB 3 driver page (144) before the build type.
+                'press next', 'page 109', 'press cancel', 'exit 0']))
         self.assertEqual(r.code, 0, r)
         listed = sorted(("%s\\%s" % (row[3], row[0])).lower() for row in r.step("rows 1155")["rows"])
         self.assertEqual(listed, expected, r)
