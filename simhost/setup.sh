@@ -29,3 +29,9 @@ qf_ensure_fuzz_packages() {
   qf_ensure_packages
   QF_PACKAGES=("${saved[@]}")
 }
+
+# cmake --build ARGS... without make's progress lines; fails when the build
+# does (under pipefail).
+qf_cmake_build() {
+  cmake --build "$@" | { grep -vE '^\[ *[0-9]+%\]' || true; }
+}

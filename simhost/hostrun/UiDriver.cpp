@@ -152,9 +152,7 @@ public:
                 (detail_.empty() ? "" : ", " + detail_) + "}\n");
             if (end == script.size()) break;
         }
-        // Held keys outlive the script in the host's server: none is left down.
-        holding_ = false;
-        ReleaseHeld();
+        LetGo();  // held keys would outlive the script in the host's server
         return 0;
     }
 
@@ -310,6 +308,12 @@ private:
         held_.clear();
     }
 
+    // Ends a hold: every held key goes up.
+    void LetGo() {
+        holding_ = false;
+        ReleaseHeld();
+    }
+
     // One step; an empty result is success ------------------------------
     std::wstring Step(const std::vector<std::wstring>& t) {
         const std::wstring& verb = t[0];
@@ -379,8 +383,7 @@ private:
             return {};
         }
         if (verb == L"release") {
-            holding_ = false;
-            ReleaseHeld();
+            LetGo();
             return {};
         }
         if (current_ == nullptr || !::IsWindow(current_)) return L"no current window (use: window \"TITLE\")";
@@ -991,8 +994,7 @@ private:
     }
 
     int Fail(int number, const std::wstring& line, const std::wstring& error) {
-        holding_ = false;
-        ReleaseHeld();
+        LetGo();
         Log("{\"line\": " + std::to_string(number) + ", \"command\": " + Json(line) + ", \"ok\": false, \"error\": " +
             Json(error) + ", \"tree\": " + Tree() + "}\n");
         std::fwprintf(stderr, L"hostrun: script line %d (%ls): %ls\n", number, line.c_str(), error.c_str());

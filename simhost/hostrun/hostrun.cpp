@@ -34,8 +34,8 @@
 
 #include <cstdio>
 #include <set>
-#include <tuple>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "../common/HostText.h"

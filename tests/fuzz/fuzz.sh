@@ -21,8 +21,9 @@ native_build() {
   fi
   echo "== building native (sanitizers, fuzz targets)"
   local jobs; jobs=$(nproc)
-  cmake --build "$NATIVE" -j "$jobs" -- -l "$jobs" --no-print-directory | grep -vE '^\[ *[0-9]+%\]' || true
-  [[ -x "$NATIVE/native_tests" ]] || { echo "fuzz: native build failed" >&2; exit 1; }
+  local status=0
+  qf_cmake_build "$NATIVE" -j "$jobs" -- -l "$jobs" --no-print-directory || status=$?
+  [[ $status == 0 && -x "$NATIVE/native_tests" ]] || { echo "fuzz: native build failed" >&2; exit 1; }
 }
 
 targets() { grep -E '^[a-z]' "$FUZZ_DIR/targets.txt" | awk '{print $1}'; }
